@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+namespace platform {
+
+// Per-user settings: application Skyvane, section "Data", text values only.
+// Kept as an INI file, Skyvane/Skyvane.ini in the user's config folder.
+class SettingsStore {
+public:
+    // An empty path means the default file for this user.
+    explicit SettingsStore(const QString& filePath = {});
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // A key never written reads as empty text.
+    QString get(const QString& key) const;
+    void set(const QString& key, const QString& value);
+    void remove(const QString& key);
+
+    // Scheme and host of a remote endpoint: the override in group [Endpoints] when it
+    // is a valid http(s) address, else the compiled-in default. No trailing "/".
+    QString endpoint(const QString& id) const;
+
+    // True when the file existed but could not be read as settings; it was set aside
+    // as "<file>.bad" before anything was written over it.
+    bool hadFormatError() const { return m_formatError; }
+    QString fileName() const;
+
+    static QString defaultFilePath();
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+    bool m_formatError = false;
+};
+
+// Compiled-in default for an endpoint identifier; empty text for an unknown one.
+QString defaultEndpoint(const QString& id);
+
+} // namespace platform

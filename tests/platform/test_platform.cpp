@@ -1,0 +1,291 @@
+#include "platform/AppPaths.h"
+#include "platform/Desktop.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/TextFile.h"
+#include "platform/Version.h"
+#include "support/TempAppEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void nativePath_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString home = QDir::homePath();
+        QTest::newRow("drive folder") << "C:\\Soho\\" << home + "/Soho/";
+        QTest::newRow("drive lower case, slashes") << "c:/Soho/x.jpg" << home + "/Soho/x.jpg";
+        QTest::newRow("drive alone") << "C:" << home;
+        QTest::newRow("drive without separator") << "C:Soho" << home + "/Soho";
+        QTest::newRow("native path kept") << "/data/soho/"
+                                          << "/data/soho/";
+        QTest::newRow("mixed separators") << "\\data/soho\\a"
+                                          << "/data/soho/a";
+        QTest::newRow("relative") << "Soho\\a.jpg"
+                                  << "Soho/a.jpg";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void nativePath() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(platform::nativePath(text), expected);
+    }
+
+    void caseInsensitiveResolution() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("Soho/Images"));
+        writeBytes(dir.path() + "/Soho/Channels.dat", "x");
+        const QString root = dir.path();
+
+        QCOMPARE(platform::resolvePath(root + "/soho/channels.DAT"), root + "/Soho/Channels.dat");
+        QCOMPARE(platform::resolvePath(root + "/SOHO/images/"), root + "/Soho/Images/");
+        // A new file keeps the spelling given, inside the folder that exists.
+        QCOMPARE(platform::resolvePath(root + "/soho/User channels.dat"),
+                 root + "/Soho/User channels.dat");
+        QCOMPARE(platform::resolvePath(root + "/none/Deeper/x"), root + "/none/Deeper/x");
+
+        QVERIFY(platform::FileExists(root + "/SOHO/CHANNELS.DAT"));
+        QVERIFY(platform::FileExists(root + "/soho"));
+        QVERIFY(platform::FileExists(root + "\\soho\\images\\"));
+        QVERIFY(!platform::FileExists(root + "/soho/missing.dat"));
+        QVERIFY(!platform::FileExists(QString()));
+
+        QVERIFY(platform::DeleteFile(root + "/soho/channels.dat"));
+        QVERIFY(!QFile::exists(root + "/Soho/Channels.dat"));
+        QVERIFY(!platform::DeleteFile(root + "/soho/channels.dat"));
+        QVERIFY(!platform::DeleteFile(root + "/soho")); // a folder is never deleted
+    }
+
+    void splitLines_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("anyLineEnd");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << false << QStringList{"a", "b"};
+        QTest::newRow("CR only") << QByteArray("a\rb\r") << false << QStringList{"a", "b"};
+        QTest::newRow("LF only is one line")
+            << QByteArray("a\nb\n") << false << QStringList{"a\nb\n"};
+        QTest::newRow("LF only, any line end")
+            << QByteArray("a\nb\n") << true << QStringList{"a", "b"};
+        QTest::newRow("no final line end")
+            << QByteArray("a\r\nb") << false << QStringList{"a", "b"};
+        QTest::newRow("blank lines kept")
+            << QByteArray("a\r\n\r\n\r\nb\r\n") << false << QStringList{"a", "", "", "b"};
+        QTest::newRow("CR CR LF") << QByteArray("a\r\r\n") << false << QStringList{"a", ""};
+        QTest::newRow("empty") << QByteArray() << false << QStringList{};
+        QTest::newRow("UTF-8") << QByteArray("Caf\xc3\xa9\r\n") << false << QStringList{u"Café"_qs};
+        QTest::newRow("Windows-1252") << QByteArray("\x93Sky\x94 \xe9t\xe9\r\n") << false
+                                      << QStringList{u"\u201cSky\u201d \u00e9t\u00e9"_qs};
+        QTest::newRow("mixed per line")
+            << QByteArray("\xe9\r\n\xc3\xa9\r\n") << false << QStringList{u"é"_qs, u"é"_qs};
+    }
+    void splitLines() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, anyLineEnd);
+        QFETCH(QStringList, expected);
+        QCOMPARE(platform::splitLines(bytes, anyLineEnd ? platform::LineEnds::Any
+                                                        : platform::LineEnds::CrOnly),
+                 expected);
+    }
+
+    void writerUsesCrLfAndUtf8() {
+        QCOMPARE(platform::encodeLines({"a", "", u"é"_qs}), QByteArray("a\r\n\r\n\xc3\xa9\r\n"));
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/list.dat";
+        QVERIFY(platform::writeTextLines(path, {"one", "two"}));
+        QCOMPARE(readBytes(path), QByteArray("one\r\ntwo\r\n"));
+        QStringList back;
+        QVERIFY(platform::readTextLines(dir.path() + "/LIST.DAT", back));
+        QCOMPARE(back, (QStringList{"one", "two"}));
+    }
+
+    void atomicReplaceFailingHalfWayKeepsOldFile() {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/Channels.dat";
+        writeBytes(path, "old content\r\n");
+        const bool ok = platform::atomicReplace(path, [](QIODevice& dev) {
+            dev.write("new half");
+            return false; // e.g. the source of the new content broke off
+        });
+        QVERIFY(!ok);
+        QCOMPARE(readBytes(path), QByteArray("old content\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Channels.dat"});
+
+        QVERIFY(platform::atomicReplace(path, QByteArray("new\r\n")));
+        QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+        // Through the resolver: another spelling replaces the same file.
+        QVERIFY(platform::atomicReplace(dir.path() + "/channels.DAT", QByteArray("again\r\n")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Channels.dat"});
+        QCOMPARE(readBytes(path), QByteArray("again\r\n"));
+    }
+
+    void badInputGivesDefinedResults() {
+        QTemporaryDir dir;
+        QStringList lines{"stale"};
+        QVERIFY(!platform::readTextLines(dir.path() + "/missing.dat", lines));
+        QVERIFY(lines.isEmpty());
+        QVERIFY(!platform::readTextLines(dir.path(), lines)); // a folder
+        QVERIFY(!platform::readTextLines(QString(), lines));
+        QVERIFY(!platform::atomicReplace(dir.path() + "/no/such/folder/x.dat", QByteArray("x")));
+
+        // A file that is not text still reads, line by line, without loss of the bytes
+        // that form valid lines.
+        writeBytes(dir.path() + "/binary.dat", QByteArray("\x00\xff\x01\rabc\r", 7));
+        QVERIFY(platform::readTextLines(dir.path() + "/binary.dat", lines));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(1), QString("abc"));
+        QCOMPARE(lines.at(0).size(), 3);
+    }
+
+    void settingsRoundTrip() {
+        TempAppEnv env;
+        {
+            platform::SettingsStore store;
+            QCOMPARE(store.fileName(), env.settingsFile());
+            QCOMPARE(store.get("NeverWritten"), QString());
+            store.set("AutoTV", "1");
+            store.set("Last Update", "13/12/2026 10:00:00");
+            store.set("Soho EIT 171-Small", "True");
+            store.set("SohoSavePath", "C:\\Soho\\");
+            store.set("Channel", "Nasa TV, the main channel");
+        }
+        platform::SettingsStore again;
+        QCOMPARE(again.get("AutoTV"), QString("1"));
+        QCOMPARE(again.get("Last Update"), QString("13/12/2026 10:00:00"));
+        QCOMPARE(again.get("Soho EIT 171-Small"), QString("True"));
+        QCOMPARE(again.get("SohoSavePath"), QString("C:\\Soho\\"));
+        QCOMPARE(again.get("Channel"), QString("Nasa TV, the main channel"));
+        QVERIFY(!again.hadFormatError());
+        const QByteArray ini = readBytes(env.settingsFile());
+        QVERIFY(ini.contains("[Data]"));
+    }
+
+    void settingsFileThatIsNotIni() {
+        TempAppEnv env;
+        QDir().mkpath(env.config() + "/Skyvane");
+        const QByteArray garbage("\x00\x01 this is not settings\nat all", 30);
+        writeBytes(env.settingsFile(), garbage);
+        platform::SettingsStore store;
+        QVERIFY(store.hadFormatError());
+        QCOMPARE(store.get("AutoTV"), QString());
+        store.set("AutoTV", "0");
+        QCOMPARE(store.get("AutoTV"), QString("0"));
+        // The unreadable file is kept aside, not lost.
+        QCOMPARE(readBytes(env.settingsFile() + ".bad"), garbage);
+    }
+
+    void endpoints_data() {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << "" << platform::defaultEndpoint("sohoServer");
+        QTest::newRow("override") << "http://127.0.0.1:8080"
+                                  << "http://127.0.0.1:8080";
+        QTest::newRow("trailing slash") << "http://127.0.0.1:8080/"
+                                        << "http://127.0.0.1:8080";
+        QTest::newRow("not http") << "file:///etc" << platform::defaultEndpoint("sohoServer");
+        QTest::newRow("not an address") << "soho" << platform::defaultEndpoint("sohoServer");
+    }
+    void endpoints() {
+        QFETCH(QString, configured);
+        QFETCH(QString, expected);
+        TempAppEnv env;
+        if (!configured.isEmpty()) {
+            QDir().mkpath(env.config() + "/Skyvane");
+            writeBytes(env.settingsFile(), "[Endpoints]\nsohoServer=" + configured.toUtf8() + "\n");
+        }
+        platform::SettingsStore store;
+        QCOMPARE(store.endpoint("sohoServer"), expected);
+    }
+
+    void endpointDefaults() {
+        const QStringList ids{"vendorServer",    "sohoServer",         "kscVideoServer",
+                              "countdownServer", "trackingServer",     "sightingsServer",
+                              "scienceServer",   "heavensAboveServer", "nasaPortalServer"};
+        for (const QString& id : ids) {
+            const QUrl url(platform::defaultEndpoint(id));
+            QVERIFY2(url.isValid() && !url.host().isEmpty(), qPrintable(id));
+        }
+        // No public address yet: a name that can never resolve.
+        QVERIFY(QUrl(platform::defaultEndpoint("vendorServer")).host().endsWith(".invalid"));
+        QCOMPARE(platform::defaultEndpoint("noSuchServer"), QString());
+    }
+
+    void shippedDataIsCopiedWithoutOverwriting() {
+        TempAppEnv env;
+        QTemporaryDir shipped;
+        writeBytes(shipped.path() + "/Channels.dat", "shipped");
+        writeBytes(shipped.path() + "/sites.dat", "shipped sites");
+        writeBytes(shipped.path() + "/loading.htm", "<title>loading</title>");
+        // Already there, in another spelling, and changed by the user.
+        writeBytes(env.home() + "/channels.dat", "mine");
+        writeBytes(env.home() + "/sites.dat", "my sites");
+
+        const QStringList copied = platform::installShippedData(shipped.path(), env.home());
+        QCOMPARE(copied, QStringList{"loading.htm"});
+        QCOMPARE(readBytes(env.home() + "/channels.dat"), QByteArray("mine"));
+        QCOMPARE(readBytes(env.home() + "/sites.dat"), QByteArray("my sites"));
+        QVERIFY(!QFile::exists(env.home() + "/Channels.dat"));
+        QCOMPARE(platform::appFile("\\LOADING.htm"), env.home() + "/loading.htm");
+        QCOMPARE(platform::appFolder(), env.home());
+
+        QVERIFY(platform::installShippedData(shipped.path() + "/missing", env.home()).isEmpty());
+        // The real shipped folder is found and holds the files the program needs.
+        const QString real = platform::shippedDataFolder();
+        QVERIFY(!real.isEmpty());
+        for (const char* name :
+             {"loading.htm", "nasapreview.htm", "Channels.dat", "User Channels.dat", "sites.dat",
+              "mm-play.ico", "mm-pause.ico", "mm-play small.ico", "mm-pause small.ico"})
+            QVERIFY2(QFile::exists(real + "/" + name), name);
+    }
+
+    void anotherInstance() {
+        TempAppEnv env;
+        auto first = std::make_unique<platform::InstanceLock>("SkyvaneTest");
+        QVERIFY(!first->anotherInstanceRunning());
+        {
+            platform::InstanceLock second("SkyvaneTest");
+            QVERIFY(second.anotherInstanceRunning());
+        }
+        first.reset();
+        platform::InstanceLock third("SkyvaneTest");
+        QVERIFY(!third.anotherInstanceRunning());
+    }
+
+    void versionNumbers() { QCOMPARE(platform::versionText(), QString("1.1.10")); }
+
+    void startDetachedPassesArgumentsWithoutShell() {
+        QTemporaryDir dir;
+        const QString out = dir.path() + "/out; rm -rf x";
+        QVERIFY(platform::startDetached("/bin/touch", {out}));
+        QTRY_VERIFY(QFile::exists(out));
+        QVERIFY(!platform::startDetached(QString()));
+        QVERIFY(platform::programAvailable("sh"));
+        QVERIFY(!platform::programAvailable("no-such-program-skyvane"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "test_platform.moc"
