@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace testhttp {
+struct State;
+class Worker;
+} // namespace testhttp
+
+// HTTP/1.1 server for tests and benchmarks, on 127.0.0.1 and an ephemeral port.
+// Its sockets live on a thread of their own, so it keeps answering while the calling
+// thread blocks (local event loops, waitFor... calls, decoding on the main thread).
+// Every public member may be called from any thread but the server's own.
+//
+// Paths are compared after percent-decoding, without the query string. Exact routes
+// (setResponse, serveFile, setRedirect) win over directory prefixes; the longest
+// prefix wins among those. Unknown paths answer 404.
+class TestHttpServer : public QObject {
+    Q_OBJECT
+public:
+    enum class Fault {
+        None,
+        StallMidBody, // part of the body, then silence with the connection open
+        CloseEarly,   // no Content-Length, "Connection: close", part of the body, close
+        Truncated     // full Content-Length announced, part of the body, close
+    };
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/octet-stream";
+        QList<QPair<QByteArray, QByteArray>> headers; // extra headers (e.g. Location)
+        int delayMs = 0;                              // wait before answering
+        Fault fault = Fault::None;
+        qint64 faultAfterBytes = -1; // body bytes sent before the fault (-1: half)
+    };
+
+    explicit TestHttpServer(QObject* parent = nullptr);
+    ~TestHttpServer() override; // closes every connection and stops the thread
+
+    bool listen(); // 127.0.0.1, port 0
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" + path; a missing leading "/" is added.
+    QString url(const QString& path) const;
+
+    void setResponse(const QString& path, const Response& r);
+    // The file is read at each request; a missing file answers 404. An empty content
+    // type is guessed from the file name.
+    void serveFile(const QString& path, const QString& filePath,
+                   const QByteArray& contentType = {});
+    // "<urlPrefix>/a/b.jpg" serves "<dirPath>/a/b.jpg"; ".." never leaves the folder.
+    void serveDirectory(const QString& urlPrefix, const QString& dirPath);
+    void setRedirect(const QString& from, const QString& to, int status = 302);
+    void setDefaultDelay(int ms); // added before every answer
+    void remove(const QString& path);
+
+    QStringList requestLog() const; // "GET /path?query" in arrival order (path decoded)
+    // Requests for this path, any method; with a "?" in `path` the query must match too.
+    int requestCount(const QString& path) const;
+    int connectionCount() const; // TCP connections accepted since the last clearLog()
+    void clearLog();
+
+private:
+    std::shared_ptr<testhttp::State> m_state;
+    QThread m_thread;
+    testhttp::Worker* m_worker = nullptr;
+    std::atomic<quint16> m_port{0};
+};
