@@ -84,6 +84,8 @@ SettingsStore::SettingsStore(const QString& filePath) {
 
 SettingsStore::~SettingsStore() = default;
 
+void SettingsStore::flush() { m_settings->sync(); }
+
 QString SettingsStore::fileName() const {
     return m_settings->fileName();
 }
@@ -101,13 +103,13 @@ QString SettingsStore::get(const QString& key) const {
 void SettingsStore::set(const QString& key, const QString& value) {
     if (key.isEmpty())
         return;
+    // QSettings writes the file when control returns to the event loop and on
+    // destruction; a sync per key made SaveConfig rewrite the file twenty times.
     m_settings->setValue(kDataGroup + u'/' + key, value);
-    m_settings->sync();
 }
 
 void SettingsStore::remove(const QString& key) {
     m_settings->remove(kDataGroup + u'/' + key);
-    m_settings->sync();
 }
 
 QString SettingsStore::endpoint(const QString& id) const {

@@ -22,6 +22,9 @@ public:
     QString get(const QString& key) const;
     void set(const QString& key, const QString& value);
     void remove(const QString& key);
+    // Writes pending changes to disk now (they are written anyway when control
+    // returns to the event loop and when the store is destroyed).
+    void flush();
 
     // Scheme and host of a remote endpoint: the override in group [Endpoints] when it
     // is a valid http(s) address, else the compiled-in default. No trailing "/".
