@@ -1,0 +1,239 @@
+#include "solar/SolarTab.h"
+
+#include "platform/Http.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/SharedState.h"
+#include "platform/StatusPanels.h"
+#include "solar/Catalogue.h"
+#include "solar/CollectionIndex.h"
+#include "solar/FileList.h"
+#include "solar/ImageDownloads.h"
+#include "solar/LinkHarvest.h"
+#include "solar/SolarServices.h"
+#include "solar/SolarViewer.h"
+#include "solar/ViewerLayout.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+// Design places in the tab control's coordinates (twips).
+constexpr int kLeftTwips = 60;
+constexpr int kColumnWidthTwips = 3060;
+constexpr int kListTopTwips = 3000;
+constexpr int kListBottomGapTwips = 3800;
+constexpr int kLineLeftTwips = 3180;
+constexpr int kLineBottomGapTwips = 64;
+
+// The viewer as the index and the download run use it.
+class ViewerDisplay : public solar::CollectionDisplay {
+public:
+    explicit ViewerDisplay(SolarViewer& viewer) : m_viewer(viewer) {}
+    void setFrameMaximum(int maximum) override { m_viewer.setScrollMaximum(maximum); }
+    void setFramePosition(int position) override { m_viewer.setPosition(position); }
+    void showPicture(const QString& path) override { m_viewer.showPictureFile(path); }
+
+private:
+    SolarViewer& m_viewer;
+};
+
+} // namespace
+
+struct SolarTab::Private {
+    SharedState& state;
+    platform::SettingsStore& settings;
+    StatusPanels& status;
+    platform::HttpFetcher fetcher;
+    QFrame* line = nullptr;
+    solar::MessageBoxService boxes;
+    solar::FileList* files = nullptr;
+    solar::LinkHarvest* harvest = nullptr;
+    solar::CollectionIndex* index = nullptr;
+    solar::ImageDownloads* downloads = nullptr;
+    SolarViewer* viewer = nullptr;
+    std::unique_ptr<ViewerDisplay> display;
+
+    Private(SharedState& s, platform::SettingsStore& st, StatusPanels& p)
+        : state(s), settings(st), status(p), fetcher(&st) {}
+};
+
+SolarTab::SolarTab(SharedState& state, platform::SettingsStore& settings, StatusPanels& status,
+                   QWidget* parent)
+    : QWidget(parent), d(new Private(state, settings, status)) {
+    setObjectName(QStringLiteral("SolarTab"));
+
+    solar::SiteFetch siteFetch;
+    siteFetch.downloadFile = [this](const QString& url, const QString& file) {
+        return d->fetcher.DownloadFile(url, file, platform::TextListMaxBytes);
+    };
+    siteFetch.downloadImage = [this](const QString& url, const QString& file) {
+        d->fetcher.DownloadImage(url, file, &d->status);
+    };
+    d->viewer = new SolarViewer(state, settings, status, siteFetch, this);
+    d->viewer->lower();
+    d->display = std::make_unique<ViewerDisplay>(*d->viewer);
+
+    // The line between the collection column and the picture.
+    d->line = new QFrame(this);
+    d->line->setObjectName(QStringLiteral("Line1"));
+    d->line->setFrameShape(QFrame::VLine);
+    d->line->setFrameShadow(QFrame::Sunken);
+
+    SatTypeCombo = new QComboBox(this);
+    SatTypeCombo->setObjectName(QStringLiteral("SatTypeCombo"));
+    SatTypeCombo->setAccessibleName(QStringLiteral("Instrument"));
+    SizeCombo = new QComboBox(this);
+    SizeCombo->setObjectName(QStringLiteral("SizeCombo"));
+    SizeCombo->setAccessibleName(QStringLiteral("Image size"));
+
+    d->files = new solar::FileList(this);
+    d->harvest = new solar::LinkHarvest(state, settings, status, d->fetcher, this);
+    d->index =
+        new solar::CollectionIndex(state, *d->harvest, *d->files, SatTypeCombo, SizeCombo, this);
+    d->index->setDisplay(d->display.get());
+    d->downloads = new solar::ImageDownloads(state, status, d->fetcher, *d->harvest, *d->index,
+                                             SatTypeCombo, SizeCombo, this);
+    d->downloads->setDisplay(d->display.get());
+    d->downloads->setMessages(&d->boxes);
+    d->viewer->setMessages(&d->boxes);
+
+    d->harvest->setCollectionButtons([this](bool enabled) {
+        d->downloads->XPButton205->setEnabled(enabled);
+        for (QWidget* w : d->viewer->collectionButtons())
+            w->setEnabled(enabled);
+    });
+    connect(d->files, &solar::FileList::patternChanged, this, &SolarTab::UpdateFileList);
+
+    SolarViewer::Collection collection;
+    collection.folder = [this] {
+        QString folder = d->files->path();
+        while (folder.endsWith(u'\\') || folder.endsWith(u'/'))
+            folder.chop(1);
+        return folder;
+    };
+    collection.entries = [this] { return d->files->entries(); };
+    collection.setPattern = [this](const QString& pattern) { d->files->setPattern(pattern); };
+    d->viewer->setCollection(std::move(collection));
+    d->viewer->setCollectionList(d->index->XPLV4);
+    d->viewer->attachSelectors(SatTypeCombo, SizeCombo);
+
+    layoutControls();
+}
+
+SolarTab::~SolarTab() {
+    delete d->viewer; // before the list and selectors it is wired to
+    d->viewer = nullptr;
+    delete d;
+}
+
+void SolarTab::setChannelReload(std::function<void()> reload) {
+    d->viewer->setChannelReload(std::move(reload));
+}
+
+void SolarTab::initSelectors() {
+    SatTypeCombo->clear();
+    for (const solar::Instrument& i : solar::instruments())
+        SatTypeCombo->addItem(i.displayName);
+    SizeCombo->clear();
+    for (const solar::ImageSize& s : solar::imageSizes())
+        SizeCombo->addItem(s.word);
+    SatTypeCombo->setCurrentText(QStringLiteral("Soho EIT 171"));
+    SizeCombo->setCurrentText(QStringLiteral("Medium"));
+}
+
+void SolarTab::LoadCombos() {
+    d->viewer->LoadCombos();
+}
+
+void SolarTab::UpdateSites() {
+    d->viewer->UpdateSites();
+}
+
+void SolarTab::stopAnimation() {
+    d->viewer->stopAnimation();
+}
+
+void SolarTab::showTab() {
+    d->viewer->Picture2->setVisible(true);
+    d->viewer->Combo1->setVisible(true);
+    const QString folder = d->state.SohoSavePath;
+    if (!platform::FileExists(folder))
+        QDir().mkdir(platform::resolveText(folder)); // one level, as the folder box allows
+    d->files->setPath(folder);
+    d->files->setPattern(
+        solar::collectionPattern(SatTypeCombo->currentText(), SizeCombo->currentText()));
+}
+
+void SolarTab::setMessageService(solar::MessageService* messages) {
+    d->downloads->setMessages(messages ? messages : &d->boxes);
+    d->viewer->setMessages(messages ? messages : &d->boxes);
+}
+
+platform::HttpFetcher& SolarTab::fetcher() const {
+    return d->fetcher;
+}
+solar::FileList& SolarTab::File1() const {
+    return *d->files;
+}
+solar::LinkHarvest& SolarTab::harvest() const {
+    return *d->harvest;
+}
+solar::CollectionIndex& SolarTab::index() const {
+    return *d->index;
+}
+solar::ImageDownloads& SolarTab::downloads() const {
+    return *d->downloads;
+}
+SolarViewer& SolarTab::viewer() const {
+    return *d->viewer;
+}
+
+void SolarTab::UpdateFileList() {
+    d->index->UpdateFileList();
+}
+
+void SolarTab::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void SolarTab::layoutControls() {
+    using solar::twipsToPixels;
+    const int left = twipsToPixels(kLeftTwips);
+    const int width = twipsToPixels(kColumnWidthTwips);
+    const int listTop = solar::tabYToPageY(kListTopTwips);
+
+    // Above the list: the selectors, the button and the four counters.
+    int y = 4;
+    const int comboHeight = SatTypeCombo->sizeHint().height();
+    const int typeWidth = width * 3 / 5;
+    SatTypeCombo->setGeometry(left, y, typeWidth, comboHeight);
+    SizeCombo->setGeometry(left + typeWidth + 4, y, width - typeWidth - 4, comboHeight);
+    y += comboHeight + 4;
+    QPushButton* button = d->downloads->XPButton205;
+    button->setGeometry(left, y, width, button->sizeHint().height());
+    y += button->height() + 4;
+    const QList<QLineEdit*> fields = {d->index->FILabel, d->index->LILabel, d->index->TotIMLabel,
+                                      d->index->NewImagesLabel};
+    const int fieldHeight = std::max(
+        1, std::min(fields.first()->sizeHint().height(), (listTop - y) / int(fields.size()) - 1));
+    for (QLineEdit* f : fields) {
+        f->setGeometry(left, y, width, fieldHeight);
+        y += fieldHeight + 1;
+    }
+
+    const int tabHeight = solar::pageYToTabY(height());
+    d->index->XPLV4->setGeometry(left, listTop, width,
+                                 std::max(0, twipsToPixels(tabHeight - kListBottomGapTwips)));
+    const int lineX = twipsToPixels(kLineLeftTwips);
+    d->line->setGeometry(lineX - 1, 0, 3,
+                         std::max(0, solar::tabYToPageY(tabHeight - kLineBottomGapTwips)));
+    d->viewer->setGeometry(rect());
+    d->viewer->layoutControls();
+}

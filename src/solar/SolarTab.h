@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class SolarViewer;
+class StatusPanels;
+struct SharedState;
+namespace platform {
+class HttpFetcher;
+class SettingsStore;
+} // namespace platform
+namespace solar {
+class CollectionIndex;
+class FileList;
+class ImageDownloads;
+class LinkHarvest;
+class MessageService;
+} // namespace solar
+
+// Tab 5, "Solar": collections of SOHO images, their download, viewer and the latest image.
+//
+// The page holds the selectors `SatTypeCombo` / `SizeCombo`, the collection list `XPLV4`
+// with its counters, the "Download New Images" button `XPButton205` and the hidden file
+// list `File1`; the viewer (`Picture2`, `ImageHScroll`, the step buttons, "More", the
+// latest-image selector) lies under them and fills the page.
+class SolarTab : public QWidget {
+    Q_OBJECT
+public:
+    SolarTab(SharedState& state, platform::SettingsStore& settings, StatusPanels& status,
+             QWidget* parent = nullptr);
+    ~SolarTab() override;
+
+    // Run at the end of LoadCombos: reloads the channel catalogue.
+    void setChannelReload(std::function<void()> reload);
+
+    void initSelectors(); // `SatTypeCombo` / `SizeCombo` filled, "Soho EIT 171" / "Medium"
+    void LoadCombos();    // the latest-image selector from the site list
+    void UpdateSites();   // fetches the site list (delayed start-up checks)
+    void stopAnimation(); // `PlaybackTimer` off
+    void showTab();       // the tab became current: folder, file pattern, refresh
+
+    // Message boxes of the tab (the real ones unless replaced; not owned).
+    void setMessageService(solar::MessageService* messages);
+
+    // The parts, for the download dialog and for tests.
+    platform::HttpFetcher& fetcher() const;
+    solar::FileList& File1() const;
+    solar::LinkHarvest& harvest() const;
+    solar::CollectionIndex& index() const;
+    solar::ImageDownloads& downloads() const;
+    SolarViewer& viewer() const;
+
+    void UpdateFileList();
+
+    QComboBox* SatTypeCombo;
+    QComboBox* SizeCombo;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutControls();
+
+    struct Private;
+    Private* d;
+};

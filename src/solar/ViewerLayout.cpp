@@ -1,0 +1,54 @@
+#include "solar/ViewerLayout.h"
+
+namespace solar {
+
+namespace {
+constexpr int kPictureGapTwips = 8;
+constexpr int kMinPictureLeft = 3240;
+constexpr int kCaptionGap = 100;
+constexpr int kCentreShift = 1400;
+constexpr int kScrollGap = 60;
+constexpr int kButtonsBelowScroll = 300;
+constexpr int kFitMargin = 16; // 240 twips
+} // namespace
+
+UnderPicture placeUnderPicture(int pictureTop, int pictureHeight, int label4Height, int tabHeight) {
+    UnderPicture u{};
+    u.label4Top = pictureTop + pictureHeight + kPictureGapTwips;
+    u.combo1Top = u.label4Top;
+    if (u.label4Top > tabHeight)
+        u.label4Top = kTabHeaderTwips;
+    if (u.combo1Top > tabHeight)
+        u.combo1Top = kTabHeaderTwips + label4Height;
+    return u;
+}
+
+SolarTabPlaces solarTabPlaces(const SolarTabMeasures& m) {
+    SolarTabPlaces p{};
+    const int centred = m.tabWidth / 2 - m.pictureWidth / 2 + kCentreShift;
+    if (centred < kMinPictureLeft) {
+        p.pictureLeft = kMinPictureLeft;
+        p.label4Left = kMinPictureLeft;
+        p.combo1Left = kMinPictureLeft + kCaptionGap + m.label4Width;
+    } else {
+        p.pictureLeft = centred;
+        p.label4Left = centred;
+        p.combo1Left = centred + kCaptionGap + m.label4Width;
+    }
+    p.under = placeUnderPicture(m.pictureTop, m.pictureHeight, m.label4Height, m.tabHeight);
+    p.scrollTop = m.listTop + m.listHeight + kScrollGap;
+    p.buttonsTop = p.scrollTop + kButtonsBelowScroll;
+    return p;
+}
+
+QSize fittedWindowSize(const WindowFitMeasures& m) {
+    QSize size = m.window;
+    size.setHeight(m.pictureTopLeft.y() + m.picture.height() + kFitMargin + m.statusBarHeight +
+                   m.comboHeight + kFitMargin);
+    const int right = m.pictureTopLeft.x() + m.picture.width() + kFitMargin;
+    if (right > size.width())
+        size.setWidth(right);
+    return size;
+}
+
+} // namespace solar

@@ -1,0 +1,411 @@
+#include "GifFiles.h"
+#include "platform/AppPaths.h"
+#include "platform/Settings.h"
+#include "platform/SharedState.h"
+#include "solar/Catalogue.h"
+#include "solar/CollectionIndex.h"
+#include "solar/FileList.h"
+#include "solar/ImageDownloads.h"
+#include "solar/SolarServices.h"
+#include "solar/SolarTab.h"
+#include "solar/SolarTestSupport.h"
+#include "solar/SolarViewer.h"
+#include "solar/ViewerPicture.h"
+#include "support/TempAppEnv.h"
+#include "support/TestHttpServer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+const QString kGifs = QStringLiteral("/data/realtime/javagif/gifs/");
+const QString kCollection = QStringLiteral("Soho EIT 171 Medium ");
+
+class RecordingMessages : public solar::MessageService {
+public:
+    QMessageBox::StandardButton ask(QWidget*, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons) override {
+        texts.append(title + u'|' + text);
+        return QMessageBox::Ok;
+    }
+    QStringList texts;
+};
+
+struct Row {
+    QString date;
+    QString name;
+    QColor colour;
+    bool operator==(const Row&) const = default;
+};
+
+QString imageName(const QString& stamp) {
+    return stamp + QStringLiteral("_eit171_512.gif");
+}
+
+} // namespace
+
+namespace QTest {
+template <> char* toString(const Row& r) {
+    return qstrdup(qPrintable(r.date + " | " + r.name + " | " + r.colour.name()));
+}
+} // namespace QTest
+
+class TestSolarTab : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempAppEnv> m_env;
+    std::unique_ptr<TestHttpServer> m_server;
+    std::unique_ptr<platform::SettingsStore> m_settings;
+    std::unique_ptr<SharedState> m_state;
+    std::unique_ptr<RecordingStatus> m_status;
+    RecordingMessages m_messages;
+    std::unique_ptr<SolarTab> m_tab;
+
+    QString folder() const { return m_env->root() + QStringLiteral("/Soho/"); }
+    QString jpg(const QString& stamp) const { return folder() + kCollection + stamp + ".jpg"; }
+    QString gif(const QString& stamp) const { return folder() + kCollection + stamp + ".gif"; }
+    solar::CollectionIndex& index() const { return m_tab->index(); }
+    QPushButton* button() const { return m_tab->downloads().XPButton205; }
+
+    // The page of the selected collection lists these stamps, in this order, on one line;
+    // every other page is empty.
+    void publish(const QStringList& stamps, int imageDelayMs = 0) {
+        for (const auto& inst : solar::instruments())
+            for (const auto& size : solar::imageSizes()) {
+                TestHttpServer::Response r;
+                r.contentType = "text/html";
+                r.body = "<html></html>\r\n";
+                m_server->setResponse(solar::pageAddress({}, inst.displayName, size.word), r);
+            }
+        QByteArray line = "<p>";
+        for (int k = 0; k < stamps.size(); ++k) {
+            line += "<img src=\"" + (kGifs + imageName(stamps[k])).toUtf8() + "\">";
+            TestHttpServer::Response image;
+            image.contentType = "image/gif";
+            image.body = makeGif(16, 12, k);
+            image.delayMs = imageDelayMs;
+            m_server->setResponse(kGifs + imageName(stamps[k]), image);
+        }
+        TestHttpServer::Response page;
+        page.contentType = "text/html";
+        page.body = "<html>\r\n" + line + "</p></html>";
+        m_server->setResponse(solar::pageAddress({}, "Soho EIT 171", "Medium"), page);
+    }
+
+    QList<Row> rows() const {
+        QList<Row> out;
+        for (int i = 0; i < index().XPLV4->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* it = index().XPLV4->topLevelItem(i);
+            out.append({it->text(0), it->text(1), it->foreground(1).color()});
+        }
+        return out;
+    }
+
+    QStringList imageStatusTexts() const {
+        QStringList out;
+        for (const QString& t : m_status->texts(3))
+            if (t.startsWith("Checking") ||
+                (t.startsWith("Downloading ") && !t.endsWith("Links....") &&
+                 !t.startsWith("Downloading Images")))
+                out.append(t);
+        return out;
+    }
+
+    QStringList filesOnDisk(const QString& pattern) const {
+        return QDir(folder()).entryList({pattern}, QDir::Files);
+    }
+
+private slots:
+    void init() {
+        m_env = std::make_unique<TempAppEnv>();
+        m_server = std::make_unique<TestHttpServer>();
+        QVERIFY(m_server->listen());
+        QDir().mkpath(m_env->config() + QStringLiteral("/Skyvane"));
+        QVERIFY(writeFile(m_env->settingsFile(), "[Endpoints]\nsohoServer=" +
+                                                     m_server->url({}).chopped(1).toUtf8() + "\n"));
+        m_settings = std::make_unique<platform::SettingsStore>();
+        m_settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("5"));
+        m_state = std::make_unique<SharedState>();
+        m_state->SohoSavePath = folder();
+        m_status = std::make_unique<RecordingStatus>();
+        m_messages.texts.clear();
+        m_tab = std::make_unique<SolarTab>(*m_state, *m_settings, *m_status);
+        m_tab->setMessageService(&m_messages);
+        m_tab->initSelectors();
+        m_tab->resize(900, 600);
+        publish({});
+    }
+    void cleanup() {
+        m_tab.reset();
+        m_server.reset();
+        m_env.reset();
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void emptyCollectionAndNoLinks() {
+        QVERIFY(!QFileInfo::exists(folder()));
+        m_tab->showTab();
+        QVERIFY(QFileInfo(folder()).isDir());
+        QCOMPARE(m_tab->SatTypeCombo->currentText(), QStringLiteral("Soho EIT 171"));
+        QCOMPARE(m_tab->SizeCombo->currentText(), QStringLiteral("Medium"));
+        QCOMPARE(m_tab->File1().pattern(), QStringLiteral("Soho EIT 171 Medium*.jpg"));
+        QCOMPARE(index().FILabel->text(), QStringLiteral("First Image Date N/A"));
+        QCOMPARE(index().LILabel->text(), QStringLiteral("Last Image Date N/A"));
+        QCOMPARE(index().TotIMLabel->text(), QStringLiteral("Total Images in collection 0"));
+        QCOMPARE(index().NewImagesLabel->text(), QStringLiteral("New Images Avail For Download 0"));
+        QVERIFY(!index().FlashTimer->isActive());
+        QCOMPARE(m_tab->viewer().ImageHScroll->maximum(), 1);
+        QCOMPARE(index().XPLV4->topLevelItemCount(), 0);
+        QCOMPARE(index().XPLV4->headerItem()->text(1), QStringLiteral("  Filename"));
+        QCOMPARE(m_state->collectionFileCount, 0);
+        QCOMPARE(m_state->newImageCount, 0);
+    }
+
+    void localImagesThenNewOnesNewestFirst() {
+        QDir().mkpath(folder());
+        QVERIFY(writeFile(jpg("20050101_0200"), "b"));
+        QVERIFY(writeFile(jpg("20050101_0100"), "a"));
+        QVERIFY(writeFile(folder() + "Soho EIT 195 Medium 20050101_0100.jpg", "other"));
+        // Two links share the stamp 0300 (different names after it).
+        publish({"20050101_0100", "20050101_0300", "20050101_0300_b", "20050101_0400"});
+        m_tab->showTab();
+
+        const QColor black(Qt::black), red(255, 0, 0);
+        QCOMPARE(rows(), (QList<Row>{
+                             {"01/01/2005 : 01:00", kCollection + "20050101_0100.jpg", black},
+                             {"01/01/2005 : 02:00", kCollection + "20050101_0200.jpg", black},
+                             {"01/01/2005 : 04:00", "New Download", red},
+                             {"01/01/2005 : 03:00", "New Download", red},
+                             {"01/01/2005 : 03:00", "New Download", red},
+                         }));
+        QCOMPARE(index().FILabel->text(), QStringLiteral("First Image Date 01/01/2005 : 01:00"));
+        QCOMPARE(index().LILabel->text(), QStringLiteral("Last Image Date 01/01/2005 : 02:00"));
+        QCOMPARE(index().TotIMLabel->text(), QStringLiteral("Total Images in collection 2"));
+        QCOMPARE(index().NewImagesLabel->text(), QStringLiteral("New Images Avail For Download 3"));
+        QCOMPARE(m_state->newImageCount, 3);
+        QCOMPARE(m_state->collectionFileCount, 2);
+        QCOMPARE(m_tab->viewer().ImageHScroll->maximum(), 1);
+
+        // The count flashes black and dark red.
+        QVERIFY(index().FlashTimer->isActive());
+        QCOMPARE(solar::textColour(index().NewImagesLabel), QColor(Qt::black));
+        QTRY_COMPARE(solar::textColour(index().NewImagesLabel), QColor(196, 0, 0));
+        QTRY_COMPARE(solar::textColour(index().NewImagesLabel), QColor(Qt::black));
+
+        // Once the shared stamp's file exists, both of its links are done.
+        QVERIFY(writeFile(jpg("20050101_0300"), "c"));
+        m_tab->UpdateFileList();
+        QCOMPARE(m_state->newImageCount, 1);
+        QCOMPARE(rows().size(), 4);
+        QCOMPARE(rows().last(), (Row{"01/01/2005 : 04:00", "New Download", red}));
+        QCOMPARE(m_tab->viewer().ImageHScroll->maximum(), 2);
+        QCOMPARE(solar::textColour(index().NewImagesLabel), QColor(Qt::black));
+    }
+
+    void runWithEveryImagePresent() {
+        QDir().mkpath(folder());
+        const QStringList stamps{"20050101_0100", "20050101_0200", "20050101_0300"};
+        for (const QString& s : stamps)
+            QVERIFY(writeFile(jpg(s), "present"));
+        publish(stamps);
+        m_tab->showTab();
+        m_status->log.clear();
+
+        QTest::mouseClick(button(), Qt::LeftButton);
+
+        QCOMPARE(imageStatusTexts(),
+                 (QStringList{"Checking 3 of  3 images", "Checking 2 of  3 images",
+                              "Checking 1 of  3 images"}));
+        QCOMPARE(m_messages.texts, QStringList{"Skyvane|0 New images downloaded"});
+        for (const QString& s : stamps)
+            QCOMPARE(m_server->requestCount(kGifs + imageName(s)), 0);
+        QCOMPARE(m_status->panelText(3), QStringLiteral("Ready"));
+        QCOMPARE(button()->text(), QStringLiteral("Download New Images"));
+        QVERIFY(!m_state->StatusPanelBusy);
+    }
+
+    void runOverThreeMissingImages() {
+        const QStringList stamps{"20050101_0100", "20050101_0200", "20050101_0300"};
+        publish(stamps);
+        // The newest image answers slowly: the others are on their way meanwhile.
+        TestHttpServer::Response slow;
+        slow.contentType = "image/gif";
+        slow.body = makeGif(16, 12, 2);
+        slow.delayMs = 300;
+        m_server->setResponse(kGifs + imageName(stamps[2]), slow);
+        m_tab->showTab();
+        QCOMPARE(m_state->newImageCount, 3);
+        m_status->log.clear();
+
+        QStringList sequence;
+        m_status->onWrite = [&](int, const QString& text) {
+            if (!text.startsWith("Downloading 3"))
+                return;
+            sequence.append(QStringLiteral("asked for 2: %1, 1: %2, gif of 2 on disk: %3")
+                                .arg(m_server->requestCount(kGifs + imageName(stamps[1])))
+                                .arg(m_server->requestCount(kGifs + imageName(stamps[0])))
+                                .arg(QFileInfo::exists(gif(stamps[1]))));
+            sequence.append(QStringLiteral("button reads %1, picture %2x%3")
+                                .arg(button()->text())
+                                .arg(m_tab->viewer().Picture2->picture().width())
+                                .arg(m_tab->viewer().Picture2->picture().height()));
+        };
+        QTest::mouseClick(button(), Qt::LeftButton);
+
+        QCOMPARE(sequence, (QStringList{"asked for 2: 1, 1: 1, gif of 2 on disk: 0",
+                                        "button reads Stop, picture 16x12"}));
+        QCOMPARE(imageStatusTexts(),
+                 (QStringList{"Downloading 3 of  3 images", "Downloading 2 of  3 images",
+                              "Downloading 1 of  3 images"}));
+        QCOMPARE(m_messages.texts, QStringList{"Skyvane|3 New images downloaded"});
+        QCOMPARE(filesOnDisk("*.gif"), QStringList());
+        QCOMPARE(filesOnDisk("*.jpg").size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(m_server->requestCount(kGifs + imageName(stamps[i])), 1);
+            QCOMPARE(QImage(jpg(stamps[i])).size(), QSize(16, 12));
+            QCOMPARE(m_state->imageFilePaths.at(i + 1), jpg(stamps[i]));
+        }
+        const QColor black(Qt::black);
+        QCOMPARE(rows(),
+                 (QList<Row>{{"01/01/2005 : 01:00", kCollection + "20050101_0100.jpg", black},
+                             {"01/01/2005 : 02:00", kCollection + "20050101_0200.jpg", black},
+                             {"01/01/2005 : 03:00", kCollection + "20050101_0300.jpg", black}}));
+        QCOMPARE(index().TotIMLabel->text(), QStringLiteral("Total Images in collection 3"));
+        QCOMPARE(m_state->newImageCount, 0);
+        QCOMPARE(button()->text(), QStringLiteral("Download New Images"));
+        QVERIFY(button()->isEnabled());
+        QVERIFY(m_tab->SatTypeCombo->isEnabled());
+    }
+
+    void rowsAndCountersDuringARun() {
+        QDir().mkpath(folder());
+        QVERIFY(writeFile(jpg("20050101_0000"), "old"));
+        const QStringList stamps{"20050101_0100", "20050101_0200"};
+        publish(stamps);
+        m_tab->showTab();
+        QStringList seen;
+        m_status->onWrite = [&](int, const QString& text) {
+            if (!text.startsWith("Downloading 2") && !text.startsWith("Downloading 1"))
+                return;
+            QStringList r;
+            for (const Row& row : rows())
+                r.append(row.name + (row.colour == QColor(0, 190, 0) ? " (green)" : ""));
+            seen.append(text + ": " + r.join(", ") + "; " + index().TotIMLabel->text() + "; " +
+                        index().NewImagesLabel->text() + "; scroll " +
+                        QString::number(m_tab->viewer().ImageHScroll->value()) + " of " +
+                        QString::number(m_tab->viewer().ImageHScroll->maximum()));
+        };
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QCOMPARE(seen,
+                 (QStringList{"Downloading 2 of  2 images: " + kCollection + "20050101_0000.jpg, " +
+                                  kCollection +
+                                  "20050101_0200.jpg, New Download; Total Images in collection 2; "
+                                  "New Images Avail For Download 1; scroll 2 of 2",
+                              "Downloading 1 of  2 images: " + kCollection + "20050101_0000.jpg, " +
+                                  kCollection + "20050101_0200.jpg, " + kCollection +
+                                  "20050101_0100.jpg; Total Images in collection 3; "
+                                  "New Images Avail For Download 0; scroll 1 of 2"}));
+    }
+
+    void stopEndsTheRunAfterTheCurrentImage() {
+        const QStringList stamps{"20050101_0100", "20050101_0200", "20050101_0300", "20050101_0400",
+                                 "20050101_0500"};
+        publish(stamps, 50);
+        m_tab->showTab();
+        m_status->onWrite = [&](int, const QString& text) {
+            if (text == "Downloading 5 of  5 images")
+                QTimer::singleShot(0, button(),
+                                   [this] { QTest::mouseClick(button(), Qt::LeftButton); });
+        };
+        m_status->log.clear();
+        QTest::mouseClick(button(), Qt::LeftButton);
+
+        QCOMPARE(imageStatusTexts(), QStringList{"Downloading 5 of  5 images"});
+        QVERIFY(m_messages.texts.isEmpty());
+        QCOMPARE(button()->text(), QStringLiteral("Download New Images"));
+        QVERIFY(!m_state->UserCancel);
+        QCOMPARE(filesOnDisk("*.jpg"), QStringList{kCollection + "20050101_0500.jpg"});
+        QTest::qWait(200); // transfers that ran ahead are dropped, not stored
+        QCOMPARE(filesOnDisk("*.gif"), QStringList());
+
+        // The next run starts afresh and fetches the rest.
+        m_status->onWrite = nullptr;
+        m_tab->UpdateFileList();
+        m_status->log.clear();
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QCOMPARE(imageStatusTexts(),
+                 (QStringList{"Checking 5 of  5 images", "Downloading 4 of  4 images",
+                              "Downloading 3 of  4 images", "Downloading 2 of  4 images",
+                              "Downloading 1 of  4 images"}));
+        QCOMPARE(m_messages.texts, QStringList{"Skyvane|4 New images downloaded"});
+        QCOMPARE(filesOnDisk("*.jpg").size(), 5);
+    }
+
+    void cancelLeftFromBeforeStopsAfterTheFirstLink() {
+        const QStringList stamps{"20050101_0100", "20050101_0200", "20050101_0300"};
+        publish(stamps);
+        m_tab->showTab();
+        m_state->UserCancel = true; // Esc pressed while nothing ran
+        m_status->log.clear();
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QCOMPARE(imageStatusTexts(), QStringList{"Downloading 3 of  3 images"});
+        QVERIFY(!m_state->UserCancel);
+        QVERIFY(m_messages.texts.isEmpty());
+        QCOMPARE(filesOnDisk("*.jpg"), QStringList{kCollection + "20050101_0300.jpg"});
+        QCOMPARE(m_status->panelText(3), QStringLiteral("Ready"));
+    }
+
+    void faultyImagesAreDroppedAndTheRunGoesOn_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("fault");
+        const QByteArray picture = makeGif(16, 12, 9);
+        QTest::newRow("html error page") << 200 << QByteArray("<html><body>Busy</body></html>")
+                                         << int(TestHttpServer::Fault::None);
+        QTest::newRow("not found") << 404 << QByteArray("gone") << int(TestHttpServer::Fault::None);
+        QTest::newRow("time-out") << 200 << picture << int(TestHttpServer::Fault::StallMidBody);
+        QTest::newRow("transfer cut short")
+            << 200 << picture << int(TestHttpServer::Fault::Truncated);
+        QTest::newRow("damaged gif sent whole")
+            << 200 << picture.left(picture.size() / 2) << int(TestHttpServer::Fault::None);
+    }
+    void faultyImagesAreDroppedAndTheRunGoesOn() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, fault);
+        m_settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("0.3"));
+        const QStringList stamps{"20050101_0100", "20050101_0200", "20050101_0300"};
+        publish(stamps);
+        TestHttpServer::Response bad;
+        bad.status = status;
+        bad.body = body;
+        bad.fault = TestHttpServer::Fault(fault);
+        m_server->setResponse(kGifs + imageName(stamps[1]), bad);
+        m_tab->showTab();
+
+        QTest::mouseClick(button(), Qt::LeftButton);
+
+        QCOMPARE(m_messages.texts, QStringList{"Skyvane|3 New images downloaded"});
+        QCOMPARE(filesOnDisk("*.gif"), QStringList());
+        QCOMPARE(filesOnDisk("*.jpg"), (QStringList{kCollection + "20050101_0100.jpg",
+                                                    kCollection + "20050101_0300.jpg"}));
+        QCOMPARE(m_state->imageFilePaths.at(2), gif(stamps[1]));
+        QCOMPARE(m_state->newImageCount, 1);
+        QCOMPARE(rows().last(), (Row{"01/01/2005 : 02:00", "New Download", QColor(255, 0, 0)}));
+        QCOMPARE(button()->text(), QStringLiteral("Download New Images"));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+};
+
+QTEST_MAIN(TestSolarTab)
+#include "test_solar_tab.moc"

@@ -1,0 +1,464 @@
+// The site list, its update from the server, and the latest-image viewer.
+
+#include "platform/AppPaths.h"
+#include "platform/Http.h"
+#include "platform/Settings.h"
+#include "platform/SharedState.h"
+#include "solar/SiteList.h"
+#include "solar/SolarTestSupport.h"
+#include "solar/SolarViewer.h"
+#include "solar/ViewerLayout.h"
+#include "solar/ViewerPicture.h"
+#include "support/TempAppEnv.h"
+#include "support/TestHttpServer.h"
+#include "test_solar_viewer_support.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStatusBar>
+#include <QtTest>
+
+using Fault = TestHttpServer::Fault;
+
+namespace {
+
+QStringList siteLines(const QList<solar::SiteRecord>& records) {
+    QStringList lines;
+    for (const auto& r : records)
+        lines << r.url << r.suffix << r.name << r.note;
+    return lines;
+}
+
+QByteArray crlf(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& l : lines)
+        out += l.toUtf8() + "\r\n";
+    return out;
+}
+
+} // namespace
+
+class SiteListTests : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempAppEnv> m_env;
+    std::unique_ptr<TestHttpServer> m_server;
+    std::unique_ptr<platform::SettingsStore> m_settings;
+    std::unique_ptr<platform::HttpFetcher> m_fetcher;
+    SharedState m_state;
+    RecordingStatus m_status;
+    ScriptedMessages m_messages;
+    int m_channelReloads = 0;
+
+    // The viewer inside a main window with a status bar, as in the program.
+    std::unique_ptr<QWidget> m_window;
+    QStatusBar* m_statusBar = nullptr;
+    SolarViewer* m_viewer = nullptr;
+
+    void writeSites(const QList<solar::SiteRecord>& records) {
+        QVERIFY(writeFile(m_env->path(QStringLiteral("sites.dat")), crlf(siteLines(records))));
+    }
+    solar::SiteRecord site(const QString& name, const QString& path,
+                           const QString& suffix = QStringLiteral(".jpg")) {
+        return {m_server->url(path), suffix, name, QStringLiteral("note")};
+    }
+    void chooseLatest(const QString& name) {
+        m_viewer->LoadCombos();
+        m_viewer->Combo1->setEditText(name);
+        m_viewer->LoadLatestImage();
+    }
+
+private slots:
+    void init() {
+        m_env = std::make_unique<TempAppEnv>();
+        QVERIFY(m_env->isValid());
+        m_server = std::make_unique<TestHttpServer>();
+        QVERIFY(m_server->listen());
+        m_settings = std::make_unique<platform::SettingsStore>();
+        m_settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("2"));
+        m_fetcher = std::make_unique<platform::HttpFetcher>(m_settings.get());
+        m_state = SharedState{};
+        m_status.log.clear();
+        m_messages.asked.clear();
+        m_messages.answers.clear();
+        m_channelReloads = 0;
+
+        m_window = std::make_unique<QWidget>();
+        m_statusBar = new QStatusBar(m_window.get());
+        m_statusBar->showMessage(QStringLiteral(" "));
+        m_viewer =
+            new SolarViewer(m_state, *m_settings, m_status, fetchThrough(*m_fetcher, m_status));
+        m_viewer->setMessages(&m_messages);
+        m_viewer->setChannelReload([this] { ++m_channelReloads; });
+        m_viewer->setParent(m_window.get());
+        m_window->resize(700, 450);
+        m_viewer->resize(m_window->size());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup() {
+        m_window.reset();
+        m_fetcher.reset();
+        m_settings.reset();
+        m_server.reset();
+        m_env.reset();
+    }
+
+    // ---- reading the list
+
+    void parseSiteLines_data() {
+        QTest::addColumn<int>("lineCount");
+        QTest::addColumn<int>("records");
+        QTest::newRow("empty") << 0 << 0;
+        QTest::newRow("one record") << 4 << 1;
+        QTest::newRow("last record short of a line") << 7 << 1;
+        QTest::newRow("last record of one line") << 9 << 2;
+        QTest::newRow("hundred records") << 400 << 100;
+        QTest::newRow("past the hundredth") << 404 << 100;
+    }
+    void parseSiteLines() {
+        QFETCH(int, lineCount);
+        QFETCH(int, records);
+        QStringList lines;
+        for (int i = 0; i < lineCount; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        const auto parsed = solar::parseSiteLines(lines);
+        QCOMPARE(parsed.size(), records);
+        for (int k = 0; k < parsed.size(); ++k) {
+            QCOMPARE(parsed.at(k).url, lines.at(4 * k));
+            QCOMPARE(parsed.at(k).suffix, lines.at(4 * k + 1));
+            QCOMPARE(parsed.at(k).name, lines.at(4 * k + 2));
+            QCOMPARE(parsed.at(k).note, lines.at(4 * k + 3));
+        }
+    }
+
+    void missingListIsCreatedEmpty() {
+        const QString path = m_env->path(QStringLiteral("sites.dat"));
+        QFile::remove(path);
+        m_viewer->Combo1->setEditText(QStringLiteral("Select Satalite"));
+        m_viewer->LoadCombos();
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(QFileInfo(path).size(), 0);
+        QCOMPARE(m_viewer->Combo1->count(), 0);
+        QCOMPARE(m_viewer->Combo1->currentText(), QStringLiteral("Select Satalite"));
+        QCOMPARE(m_state.siteCount, 0);
+        QCOMPARE(m_channelReloads, 1);
+
+        // Nothing to find: only the two status texts.
+        m_viewer->Combo1->setEditText(QStringLiteral("Soho EIT 171"));
+        m_viewer->LoadLatestImage();
+        QCOMPARE(m_status.log, QStringList({QStringLiteral("3:Loading Latest Image..."),
+                                            QStringLiteral("3:Ready")}));
+        QVERIFY(m_server->requestLog().isEmpty());
+        QVERIFY(m_messages.asked.isEmpty());
+        QVERIFY(!m_viewer->Picture2->hasPicture());
+    }
+
+    void loadCombosFillsTablesAndKeepsText() {
+        QStringList lines = siteLines({site(QStringLiteral("Soho EIT 171"), QStringLiteral("/a")),
+                                       site(QStringLiteral("LASCO C2"), QStringLiteral("/b"))});
+        lines << QStringLiteral("http://127.0.0.1/partial") << QStringLiteral(".jpg");
+        QVERIFY(writeFile(m_env->path(QStringLiteral("sites.dat")), crlf(lines)));
+        // A stale table entry past the new count must go.
+        m_state.siteNames[3] = QStringLiteral("old");
+        m_viewer->Combo1->setEditText(QStringLiteral("typed text"));
+
+        m_viewer->LoadCombos();
+
+        QCOMPARE(m_state.siteCount, 2);
+        QCOMPARE(m_state.siteNames[1], QStringLiteral("Soho EIT 171"));
+        QCOMPARE(m_state.siteUrls[2], m_server->url(QStringLiteral("/b")));
+        QCOMPARE(m_state.siteSuffixes[2], QStringLiteral(".jpg"));
+        QCOMPARE(m_state.siteNotes[2], QStringLiteral("note"));
+        QVERIFY(m_state.siteNames[0].isEmpty());
+        QVERIFY(m_state.siteNames[3].isEmpty());
+        QCOMPARE(m_viewer->Combo1->count(), 2);
+        QCOMPARE(m_viewer->Combo1->itemText(1), QStringLiteral("LASCO C2"));
+        QCOMPARE(m_viewer->Combo1->currentText(), QStringLiteral("typed text"));
+        QCOMPARE(m_channelReloads, 1);
+    }
+
+    // ---- latest image
+
+    void lastRecordOfANameWins() {
+        m_server->setResponse(QStringLiteral("/first.jpg"),
+                              reply(200, jpegOf(Qt::red), "image/jpeg"));
+        m_server->setResponse(QStringLiteral("/second.jpg"),
+                              reply(200, jpegOf(Qt::blue), "image/jpeg"));
+        writeSites({site(QStringLiteral("Soho EIT 304"), QStringLiteral("/first.jpg")),
+                    site(QStringLiteral("soho eit 304"), QStringLiteral("/first.jpg")),
+                    site(QStringLiteral("Soho EIT 304"), QStringLiteral("/second.jpg"))});
+
+        chooseLatest(QStringLiteral("Soho EIT 304"));
+
+        QCOMPARE(m_server->requestLog(), QStringList{QStringLiteral("GET /second.jpg")});
+        QCOMPARE(readFile(m_env->path(QStringLiteral("Soho EIT 304.jpg"))), jpegOf(Qt::blue));
+        QVERIFY(showsColour(m_viewer->Picture2->picture(), Qt::blue));
+        QCOMPARE(m_viewer->Picture2->size(), QSize(48, 32));
+        QCOMPARE(m_status.texts(3),
+                 QStringList({QStringLiteral("Loading Latest Image..."), QStringLiteral("Ready")}));
+        QVERIFY(m_messages.asked.isEmpty());
+    }
+
+    void failedFetchShowsThePreviousCopy() {
+        QVERIFY(writeFile(m_env->path(QStringLiteral("LASCO C3.gif")), [] {
+            QImage image(20, 10, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            QByteArray bytes;
+            QBuffer b(&bytes);
+            b.open(QIODevice::WriteOnly);
+            image.save(&b, "PNG"); // any format Qt reads, whatever the name says
+            return bytes;
+        }()));
+        m_server->setResponse(QStringLiteral("/c3.gif"), reply(404, "gone", "text/plain"));
+        writeSites({site(QStringLiteral("LASCO C3"), QStringLiteral("/c3.gif"), ".gif")});
+
+        chooseLatest(QStringLiteral("LASCO C3"));
+
+        QVERIFY(m_status.panelText(1).startsWith(QStringLiteral("Error Downloading @ ")));
+        QVERIFY(showsColour(m_viewer->Picture2->picture(), Qt::green));
+        QCOMPARE(m_status.panelText(3), QStringLiteral("Ready"));
+        QVERIFY(m_messages.asked.isEmpty());
+    }
+
+    void notAPictureGivesTheErrorMessage() {
+        m_viewer->Picture2->setPicture(QImage(10, 10, QImage::Format_RGB32));
+        const QImage before = m_viewer->Picture2->picture();
+        m_server->setResponse(QStringLiteral("/page.jpg"),
+                              reply(200, "<html><body>Not here</body></html>", "text/html"));
+        writeSites({site(QStringLiteral("MDI Continuum"), QStringLiteral("/page.jpg"))});
+        const QSize windowBefore = m_window->size();
+
+        chooseLatest(QStringLiteral("MDI Continuum"));
+
+        QCOMPARE(m_messages.asked.size(), 1);
+        QVERIFY(m_messages.asked.first().text.startsWith(
+            QStringLiteral("There was an error loading the latest image\n\n")));
+        QVERIFY(m_messages.asked.first().text.size() >
+                QStringLiteral("There was an error loading the latest image\n\n").size());
+        QCOMPARE(m_messages.asked.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(m_viewer->Picture2->picture(), before);
+        QCOMPARE(m_status.panelText(3), QStringLiteral("Ready"));
+        QCOMPARE(m_window->size(), windowBefore);
+    }
+
+    void windowIsFittedUnlessMaximised_data() {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void windowIsFittedUnlessMaximised() {
+        QFETCH(bool, maximised);
+        const QSize picture(300, 200);
+        m_server->setResponse(QStringLiteral("/big.jpg"),
+                              reply(200, jpegOf(Qt::yellow, picture), "image/jpeg"));
+        writeSites({site(QStringLiteral("Soho EIT 195"), QStringLiteral("/big.jpg"))});
+        m_window->resize(500, 120);
+        if (maximised) {
+            m_window->showMaximized();
+            QTRY_VERIFY(m_window->height() > 120);
+        }
+        QCOMPARE(bool(m_window->windowState() & Qt::WindowMaximized), maximised);
+        const QSize before = m_window->size();
+
+        chooseLatest(QStringLiteral("Soho EIT 195"));
+        QVERIFY(showsColour(m_viewer->Picture2->picture(), Qt::yellow));
+
+        if (maximised) {
+            QCOMPARE(m_window->size(), before);
+            QVERIFY(m_window->windowState() & Qt::WindowMaximized);
+            return;
+        }
+        // Tall enough for the picture, the selector under it and the status bar.
+        const int pictureBottom =
+            m_viewer->Picture2->mapTo(m_window.get(), QPoint(0, 0)).y() + picture.height();
+        QTRY_VERIFY(m_window->height() >=
+                    pictureBottom + m_viewer->Combo1->height() + m_statusBar->height());
+        QVERIFY(m_window->height() > before.height());
+        const int pictureRight =
+            m_viewer->Picture2->mapTo(m_window.get(), QPoint(0, 0)).x() + picture.width();
+        QVERIFY(m_window->width() >= pictureRight);
+    }
+
+    void fittedWindowSize_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QPoint>("pictureAt");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("expected");
+        // Height: top + picture + 16 + status 20 + selector 24 + 16.
+        QTest::newRow("picture fits across")
+            << QSize(700, 450) << QPoint(216, 30) << QSize(256, 256) << QSize(700, 362);
+        QTest::newRow("wide picture widens")
+            << QSize(700, 450) << QPoint(216, 30) << QSize(1024, 1024) << QSize(1256, 1130);
+        QTest::newRow("short picture shrinks the height")
+            << QSize(900, 900) << QPoint(300, 30) << QSize(100, 50) << QSize(900, 156);
+    }
+    void fittedWindowSize() {
+        QFETCH(QSize, window);
+        QFETCH(QPoint, pictureAt);
+        QFETCH(QSize, picture);
+        QFETCH(QSize, expected);
+        QCOMPARE(solar::fittedWindowSize({window, pictureAt, picture, 20, 24}), expected);
+    }
+
+    // ---- names that would leave the application folder
+
+    void isSafeSiteFileName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("plain") << "Soho EIT 171"
+                               << ".jpg" << true;
+        QTest::newRow("dots inside a name") << "v1.2 image."
+                                            << ".jpg" << true;
+        QTest::newRow("no suffix") << "latest"
+                                   << "" << true;
+        QTest::newRow("slash") << "sub/latest"
+                               << ".jpg" << false;
+        QTest::newRow("backslash") << "..\\latest"
+                                   << ".jpg" << false;
+        QTest::newRow("parent") << ".."
+                                << "" << false;
+        QTest::newRow("parent in suffix") << "x"
+                                          << "/../../y" << false;
+        QTest::newRow("dot-dot in name") << "a..b"
+                                         << ".jpg" << false;
+        QTest::newRow("drive") << "C:latest"
+                               << ".jpg" << false;
+        QTest::newRow("drive from name and suffix") << "C"
+                                                    << ":x" << false;
+        QTest::newRow("control character") << "late\x07st"
+                                           << ".jpg" << false;
+        QTest::newRow("line feed in suffix") << "latest"
+                                             << ".jpg\n"
+                                             << false;
+        QTest::newRow("empty") << ""
+                               << "" << false;
+        QTest::newRow("only a dot") << "."
+                                    << "" << false;
+    }
+    void isSafeSiteFileName() {
+        QFETCH(QString, name);
+        QFETCH(QString, suffix);
+        QFETCH(bool, safe);
+        QCOMPARE(solar::isSafeSiteFileName(name, suffix), safe);
+    }
+
+    void unsafeEntryIsRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("escapee"); // a file that must not appear
+        QTest::newRow("parent folder") << "../escaped"
+                                       << ".jpg"
+                                       << "/img.jpg"
+                                       << "../escaped.jpg";
+        QTest::newRow("sub folder") << "sub/escaped"
+                                    << ".jpg"
+                                    << "/img.jpg"
+                                    << "sub/escaped.jpg";
+        QTest::newRow("suffix climbs") << "x"
+                                       << "/../../escaped.jpg"
+                                       << "/img.jpg"
+                                       << "../escaped.jpg";
+        QTest::newRow("not a web address") << "Local"
+                                           << ".jpg"
+                                           << "file:///etc/hostname"
+                                           << "Local.jpg";
+    }
+    void unsafeEntryIsRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, suffix);
+        QFETCH(QString, url);
+        QFETCH(QString, escapee);
+        m_server->setResponse(QStringLiteral("/img.jpg"),
+                              reply(200, jpegOf(Qt::red), "image/jpeg"));
+        const QString address = url.startsWith(u'/') ? m_server->url(url) : url;
+        writeSites({{address, suffix, name, QStringLiteral("note")}});
+
+        chooseLatest(name);
+
+        QVERIFY(m_server->requestLog().isEmpty());
+        QVERIFY(!QFileInfo::exists(m_env->home() + u'/' + escapee));
+        QCOMPARE(m_messages.asked.size(), 1);
+        QVERIFY(m_messages.asked.first().text.contains(name));
+        QVERIFY(!m_viewer->Picture2->hasPicture());
+        QCOMPARE(m_status.panelText(3), QStringLiteral("Ready"));
+    }
+
+    // ---- update from the server
+
+    void updateSites_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("complete") << 200 << int(Fault::None) << true << true;
+        QTest::newRow("not found") << 404 << int(Fault::None) << true << false;
+        QTest::newRow("body cut short") << 200 << int(Fault::Truncated) << true << false;
+        QTest::newRow("server unreachable") << 200 << int(Fault::None) << false << false;
+    }
+    void updateSites() {
+        QFETCH(int, status);
+        QFETCH(int, fault);
+        QFETCH(bool, reachable);
+        QFETCH(bool, replaced);
+
+        const QByteArray old = crlf(siteLines({site(QStringLiteral("Old"), QStringLiteral("/o"))}));
+        QVERIFY(writeFile(m_env->path(QStringLiteral("sites.dat")), old));
+        m_viewer->LoadCombos();
+        QCOMPARE(m_viewer->Combo1->count(), 1);
+
+        // The server's copy: CR-only line ends are rewritten as CR LF.
+        QByteArray served;
+        for (int k = 0; k < 40; ++k)
+            served += QStringLiteral("http://example.invalid/%1.jpg\r.jpg\rNew %1\rnote %1\r")
+                          .arg(k)
+                          .toUtf8();
+        TestHttpServer::Response r = reply(status, served, "text/plain");
+        r.fault = Fault(fault);
+        m_server->setResponse(QStringLiteral("/download/skyvane/sites.dat"), r);
+        const QString base =
+            reachable ? m_server->url(QString()).chopped(1) : unreachableUrl(QString());
+        QSettings ini(m_env->settingsFile(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Endpoints/vendorServer"), base);
+        ini.sync();
+        platform::SettingsStore settings;
+        m_state.UpdateFetchOk = !replaced;
+
+        SolarViewer viewer(m_state, settings, m_status, fetchThrough(*m_fetcher, m_status));
+        viewer.LoadCombos();
+        QCOMPARE(viewer.UpdateSites(), replaced);
+
+        QCOMPARE(m_state.UpdateFetchOk, replaced);
+        if (reachable)
+            QCOMPARE(m_server->requestCount(QStringLiteral("/download/skyvane/sites.dat")), 1);
+        const QByteArray now = readFile(m_env->path(QStringLiteral("sites.dat")));
+        if (replaced) {
+            QVERIFY(now.startsWith("http://example.invalid/0.jpg\r\n.jpg\r\nNew 0\r\nnote 0\r\n"));
+            QCOMPARE(now.count("\r\n"), 160);
+        } else {
+            QCOMPARE(now, old);
+        }
+        QVERIFY(!QFileInfo::exists(m_env->path(QStringLiteral("sites.tmp"))));
+        QVERIFY(QDir(m_env->home()).entryList({QStringLiteral("*sites*")}, QDir::Files).size() ==
+                1);
+
+        // The selector keeps the list it had until the next LoadCombos.
+        QCOMPARE(viewer.Combo1->count(), 1);
+        QCOMPARE(viewer.Combo1->itemText(0), QStringLiteral("Old"));
+        viewer.LoadCombos();
+        QCOMPARE(viewer.Combo1->count(), replaced ? 40 : 1);
+    }
+};
+
+int runSiteListTests(int argc, char** argv) {
+    SiteListTests tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "test_solar_viewer_sites.moc"
