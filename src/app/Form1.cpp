@@ -1,0 +1,390 @@
+#include "app/Form1.h"
+
+#include "app/MainTabs.h"
+#include "app/NoticeWindows.h"
+#include "app/PendingFeatures.h"
+#include "app/PrefsRules.h"
+#include "app/PrefsTab.h"
+#include "app/StartupRules.h"
+#include "app/StatusBar.h"
+#include "channels/TvTab.h"
+#include "platform/AppPaths.h"
+#include "platform/Desktop.h"
+#include "platform/StreamPlayer.h"
+#include "platform/WebView.h"
+#include "solar/SolarTab.h"
+#include "web/WebTabs.h"
+
+#include <QAbstractSlider>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using app::twipsToPixels;
+
+namespace {
+
+WindowStateKind stateKind(Qt::WindowStates s) {
+    if (s & Qt::WindowMinimized)
+        return WindowStateKind::Minimized;
+    if (s & Qt::WindowMaximized)
+        return WindowStateKind::Maximized;
+    return WindowStateKind::Normal;
+}
+
+} // namespace
+
+Form1::Form1(Form1Services services, QWidget* parent)
+    : QMainWindow(parent), m_settings(services.settingsFile), m_services(std::move(services)) {
+    setObjectName(QStringLiteral("Form1"));
+    if (!m_services.ask) {
+        m_ownAsk = std::make_unique<MessageBoxAsk>();
+        m_services.ask = m_ownAsk.get();
+    }
+    if (!m_services.autoStart) {
+        m_ownAutoStart = std::make_unique<pending::AutoStartEntry>();
+        m_services.autoStart = m_ownAutoStart.get();
+    }
+    if (!m_services.now)
+        m_services.now = [] { return QDateTime::currentDateTime(); };
+    m_quiet = app::isQuietCommandLine(m_services.arguments);
+    m_instance = std::make_unique<platform::InstanceLock>();
+    buildWindow();
+    if (!m_services.checks) {
+        m_ownChecks = std::make_unique<ProgramDelayedChecks>(*m_solar);
+        m_services.checks = m_ownChecks.get();
+    }
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildWindow() {
+    setWindowTitle(QStringLiteral("Skyvane"));
+    StatusBar1 = new StatusBar(this);
+    setStatusBar(StatusBar1);
+    RealAudio1 = new StreamPlayer(this);
+    RealAudio1->setObjectName(QStringLiteral("RealAudio1"));
+
+    SSTab1 = new MainTabWidget(this);
+    m_tv = new TvTab(state, m_settings, *this, *RealAudio1, SSTab1);
+    m_solar = new SolarTab(state, m_settings, *this, SSTab1);
+    m_web = new WebTabs(this);
+    m_prefs = new PrefsTab(state, m_settings, *m_services.autoStart, SSTab1);
+
+    for (int tab = 0; tab < 10; ++tab) {
+        QWidget* page = nullptr;
+        if (tab == 0)
+            page = m_tv;
+        else if (tab == 5)
+            page = m_solar;
+        else if (tab == 8)
+            page = m_prefs;
+        else
+            page = m_web->page(tab);
+        if (!page)
+            page = new QWidget(SSTab1);
+        SSTab1->addMainTab(page);
+    }
+    setCentralWidget(SSTab1);
+
+    for (QWidget* w : m_tv->statusBarWidgets())
+        w->setParent(StatusBar1);
+
+    m_closingApp = new ClosingApp(this);
+
+    StartupTimer = new QTimer(this);
+    StartupTimer->setObjectName(QStringLiteral("StartupTimer"));
+    StartupTimer->setInterval(1000);
+    connect(StartupTimer, &QTimer::timeout, this, &Form1::StartupTimer_Timer);
+
+    m_tv->setStartChannelCombo(m_prefs->startChannelCombo());
+    m_solar->setChannelReload([this] { m_tv->LoadChannels(); });
+    m_prefs->setVolumeSource([this] { return volumeSliderValue(); });
+    m_prefs->setEditChannelList([this] {
+        pending::showChannelsDialog(this);
+        m_tv->BuildTreeView();
+    });
+    m_prefs->setChannelEditor([this] { pending::editChannelsDialog(this); });
+    connect(m_web, &WebTabs::tabReady, this, [this](int tab) {
+        if (WebTabs::isWebTab(tab))
+            SSTab1->setTabEnabled(tab, true);
+    });
+    connect(SSTab1, &QTabWidget::currentChanged, this, &Form1::onTabChanged);
+
+    resize(twipsToPixels(9852), twipsToPixels(6552));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void Form1::setSplash(QWidget* splash) {
+    m_splash = splash;
+}
+
+QList<WebView*> Form1::webViews() const {
+    return m_web->views();
+}
+
+void Form1::setPanelText(int panel, const QString& text) {
+    StatusBar1->setPanelText(panel, text);
+}
+
+QString Form1::panelText(int panel) const {
+    return StatusBar1->panelText(panel);
+}
+
+QTimer* Form1::tvTimer(const char* name) const {
+    return m_tv->findChild<QTimer*>(QString::fromLatin1(name));
+}
+
+int Form1::volumeSliderValue() const {
+    if (const auto* slider = m_tv->findChild<QAbstractSlider*>(QStringLiteral("VolumeSlider")))
+        return slider->value();
+    return state.CurrentVolume;
+}
+
+void Form1::Form_Load() {
+    state.ScopeOff = true;
+    state.ScopeCapture = true;
+    setWindowTitle(QStringLiteral("Skyvane"));
+
+    state.CurrentVolume = app::volumeFromSetting(m_settings.get(QStringLiteral("Volume")));
+    m_tv->setVolume(state.CurrentVolume);
+
+    for (int tab = 0; tab < SSTab1->count(); ++tab) {
+        if (WebTabs::isWebTab(tab))
+            SSTab1->setTabEnabled(tab, false);
+    }
+    if (QLabel* message = m_tv->messageLabel())
+        message->clear();
+    m_solar->initSelectors();
+    pending::createTrayWindow(this);
+    state.LastWindowState = stateKind(windowState());
+    if (m_quiet)
+        hide();
+
+    LoadConfig();
+    m_tv->BuildTreeView();
+    m_solar->LoadCombos();
+    RealAudio1->setControls(QStringLiteral("Imagewindow"));
+    chooseStartChannel();
+
+    setWindowTitle(QStringLiteral("Skyvane"));
+    QComboBox* channel = m_tv->channelCombo();
+    if (channel && channel->currentText().isEmpty())
+        channel->setEditText(QStringLiteral("Select Channel..."));
+    if (state.prefs.KeepOnTop)
+        MakeTopmost(this);
+
+    if (QTimer* preview = tvTimer("PreviewRefreshTimer")) {
+        preview->setInterval(20000);
+        preview->start();
+    }
+    QTimer* screen = tvTimer("ScreenTimer");
+    if (screen)
+        screen->setInterval(25);
+    m_tv->ScreenSaver(true);
+    StartupTimer->start(1000);
+    if (screen)
+        screen->start();
+
+    if (m_splash)
+        m_splash->close();
+}
+
+void Form1::chooseStartChannel() {
+    QComboBox* channel = m_tv->channelCombo();
+    QComboBox* start = m_prefs->startChannelCombo();
+    const bool another = m_instance->anotherInstanceRunning();
+    if (!state.prefs.AutoTV || another) {
+        const QString saved = m_settings.get(QStringLiteral("Channel"));
+        if (channel && !app::trimSpaces(saved).isEmpty())
+            channel->setEditText(saved);
+        // Auto-start first: a player still set to start on its own would play the source.
+        if (!another)
+            RealAudio1->setAutoStart(state.prefs.AutoTV);
+        ChannelRecord found;
+        if (channel && m_tv->FindChannel(channel->currentText(), &found))
+            RealAudio1->setSource(found.Link);
+    } else {
+        if (channel)
+            channel->setEditText(start->currentText());
+        m_tv->PlayVideo();
+        if (channel)
+            channel->setEditText(start->currentText());
+    }
+}
+
+void Form1::prepareViews() {
+    const QList<WebView*> views = webViews();
+    for (WebView* v : views)
+        v->setSilent(true);
+    for (WebView* v : views)
+        v->setRegisterAsBrowser(true);
+}
+
+void Form1::loadStartPages() {
+    const QString loading = platform::appFile(QStringLiteral("\\loading.htm"));
+    for (const int tab : {1, 2, 3, 4, 7, 6, 9}) {
+        WaitForBrowsers(false);
+        if (WebView* v = m_web->view(tab))
+            v->Navigate2(loading);
+    }
+    WaitForBrowsers(false);
+    if (WebView* preview = m_web->previewView())
+        preview->Navigate2(platform::appFile(QStringLiteral("\\nasapreview.htm")));
+}
+
+void Form1::pause(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Form1::WaitForBrowsers(bool showNotice) {
+    setPanelText(3, QStringLiteral("Waiting for Browser..."));
+    QElapsedTimer waited;
+    waited.start();
+    const QList<WebView*> views = webViews();
+    for (bool firstPass = true;; firstPass = false) {
+        int busy = 0;
+        for (WebView* v : views)
+            busy += v->Busy() ? 1 : 0;
+        platform::DoEvents();
+        if (showNotice && firstPass && busy > 0) {
+            m_closingApp->setText(QStringLiteral("Please Wait..."));
+            m_closingApp->showNotice();
+        }
+        if (busy == 0)
+            break;
+        if (waited.elapsed() >= m_services.browserWaitLimitMs) {
+            // A page that never finishes must not hold up start-up or shutdown.
+            for (WebView* v : views) {
+                if (v->Busy())
+                    v->Stop();
+            }
+            break;
+        }
+        pause(10);
+    }
+    setPanelText(3, QStringLiteral("Ready"));
+    m_closingApp->close();
+}
+
+void Form1::LoadConfig() {
+    m_prefs->LoadConfig();
+}
+
+void Form1::SaveConfig() {
+    m_prefs->SaveConfig();
+}
+
+void Form1::StartupTimer_Timer() {
+    ++m_startupTicks;
+    if (m_startupTicks == 1) {
+        StartupTimer->setInterval(30000);
+        return;
+    }
+    StartupTimer->stop();
+    LoadConfig();
+    const QString last = m_settings.get(QStringLiteral("Last Update"));
+    if (!last.isEmpty()) {
+        platform::DoEvents();
+        if (!app::startupChecksDue(last, m_services.now()))
+            return;
+    }
+    if (state.prefs.AutoUpdate) {
+        if (state.prefs.AutoDownloadChannels)
+            m_services.checks->UpdateChannels();
+        m_services.checks->UpdateSites();
+        m_services.checks->CheckForUpdates();
+    }
+    if (state.UpdateFetchOk && state.ChannelUpdateOk)
+        m_settings.set(QStringLiteral("Last Update"), app::lastUpdateText(m_services.now()));
+    platform::DoEvents();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (m_shuttingDown) {
+        // A further request while the first one is being carried out.
+        event->ignore();
+        return;
+    }
+    if (RealAudio1->playState() != 0) {
+        const QString text = QStringLiteral("You are currently viewing a channel.\n\n"
+                                            "Are you sure you want to quit?");
+        if (!m_services.ask->askYesNo(this, QStringLiteral("Quit?"), text)) {
+            event->ignore();
+            return;
+        }
+        RealAudio1->stop();
+    }
+    m_shuttingDown = true;
+    shutdown();
+    m_shuttingDown = false;
+    m_closed = true;
+    event->accept();
+    emit unloaded();
+}
+
+void Form1::shutdown() {
+    m_closingApp->setText(QStringLiteral("Please Wait Closing..."));
+    m_closingApp->showNotice();
+    if (QTimer* screen = tvTimer("ScreenTimer"))
+        screen->stop();
+    // The delayed checks must not start their fetches in the middle of closing.
+    StartupTimer->stop();
+    WaitForBrowsers(true);
+    pending::closeLargeScope();
+    if (isVisible())
+        repaint();
+    m_closingApp->close();
+
+    const QString channel = m_tv->channelCombo() ? m_tv->channelCombo()->currentText() : QString();
+    if (!channel.isEmpty() && channel != QLatin1String("More...") &&
+        channel != QLatin1String("Select Channel..."))
+        m_settings.set(QStringLiteral("Channel"), channel);
+    SaveConfig();
+    FoldWindow();
+}
+
+void Form1::FoldWindow() {
+    if (isMinimized() || isMaximized())
+        return;
+    state.Folding = true;
+    const QRect g = geometry();
+    const QRect twips(g.x() * app::TwipsPerPixel, g.y() * app::TwipsPerPixel,
+                      g.width() * app::TwipsPerPixel, g.height() * app::TwipsPerPixel);
+    setMinimumSize(1, 1);
+    for (const QRect& r : app::foldSteps(twips)) {
+        setGeometry(twipsToPixels(r.x()), twipsToPixels(r.y()), qMax(1, twipsToPixels(r.width())),
+                    qMax(1, twipsToPixels(r.height())));
+        if (isVisible())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void Form1::onTabChanged(int index) {
+    const int previous = m_currentTab;
+    m_currentTab = index;
+    if (previous == 8) {
+        SaveConfig();
+        LoadConfig();
+    }
+    if (WebTabs::isWebTab(index))
+        WaitForBrowsers(true);
+    m_solar->stopAnimation();
+    m_web->firstShow(index);
+    if (index == 5)
+        m_solar->showTab();
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/AppServices.h"
+#include "platform/Settings.h"
+#include "platform/SharedState.h"
+#include "platform/StatusPanels.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class ClosingApp;
+class MainTabWidget;
+class PrefsTab;
+class SolarTab;
+class StatusBar;
+class StreamPlayer;
+class TvTab;
+class WebTabs;
+class WebView;
+class QTimer;
+namespace platform {
+class InstanceLock;
+}
+
+// The main window: the hub that owns the shared state, the settings store, the tab
+// control `SSTab1`, the status bar `StatusBar1`, the stream player `RealAudio1` and one
+// object per tab. Tab contents live in their own classes.
+class Form1 : public QMainWindow, public StatusPanels {
+    Q_OBJECT
+public:
+    explicit Form1(Form1Services services = {}, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Start-up, in the order the splash's timer runs it.
+    void setSplash(QWidget* splash); // closed at the end of Form_Load
+    void Form_Load();                // the main window's initialisation
+    void prepareViews();             // Silent, then RegisterAsBrowser, on all eight views
+    void loadStartPages();           // the local pages, one view after the other
+    bool isQuiet() const { return m_quiet; }
+
+    // Waits until no web view is busy, letting events run; a view still busy after the
+    // wait limit is stopped. Panel 3 reads "Ready" afterwards.
+    void WaitForBrowsers(bool showNotice);
+
+    void LoadConfig();
+    void SaveConfig();
+    void StartupTimer_Timer(); // one tick of `StartupTimer`
+    void FoldWindow();         // the closing animation
+
+    void setPanelText(int panel, const QString& text) override;
+    QString panelText(int panel) const override;
+
+    SharedState& sharedState() { return state; }
+    platform::SettingsStore& settings() { return m_settings; }
+    StreamPlayer* player() const { return RealAudio1; }
+    MainTabWidget* tabs() const { return SSTab1; }
+    StatusBar* statusBar1() const { return StatusBar1; }
+    TvTab* tvTab() const { return m_tv; }
+    SolarTab* solarTab() const { return m_solar; }
+    WebTabs* webTabs() const { return m_web; }
+    PrefsTab* prefsTab() const { return m_prefs; }
+    ClosingApp* closingApp() const { return m_closingApp; }
+    QTimer* startupTimer() const { return StartupTimer; }
+    QList<WebView*> webViews() const;
+
+signals:
+    // The main window has closed after its shutdown sequence.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void chooseStartChannel();
+    void shutdown();
+    void onTabChanged(int index);
+    void pause(int ms);
+    int volumeSliderValue() const;
+    QTimer* tvTimer(const char* name) const;
+
+    SharedState state;
+    platform::SettingsStore m_settings;
+    Form1Services m_services;
+    std::unique_ptr<AskYesNo> m_ownAsk;
+    std::unique_ptr<AutoStart> m_ownAutoStart;
+    std::unique_ptr<DelayedChecks> m_ownChecks;
+    std::unique_ptr<platform::InstanceLock> m_instance;
+    bool m_quiet = false;
+
+    MainTabWidget* SSTab1 = nullptr;
+    StatusBar* StatusBar1 = nullptr;
+    StreamPlayer* RealAudio1 = nullptr;
+    TvTab* m_tv = nullptr;
+    SolarTab* m_solar = nullptr;
+    WebTabs* m_web = nullptr;
+    PrefsTab* m_prefs = nullptr;
+    ClosingApp* m_closingApp = nullptr;
+    QTimer* StartupTimer = nullptr;
+    QPointer<QWidget> m_splash;
+
+    int m_startupTicks = 0;
+    int m_currentTab = 0;
+    bool m_shuttingDown = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,126 @@
+#include "app/Startup.h"
+
+#include "app/Form1.h"
+#include "app/NoticeWindows.h"
+#include "platform/AppPaths.h"
+#include "platform/Paths.h"
+#include "platform/WebView.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <cstdio>
+#ifdef Q_OS_LINUX
+#include <ctime>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Falls back to the time since main() started where the process start is unknown.
+QElapsedTimer& sinceMain() {
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer;
+}
+
+} // namespace
+
+StartupBench::StartupBench() : m_enabled(requested()) {
+    sinceMain();
+}
+
+bool StartupBench::requested() {
+    return qEnvironmentVariable("SKYVANE_BENCH_EXIT_AFTER_LOAD") == QLatin1String("1");
+}
+
+qint64 StartupBench::msSinceProcessStart() {
+#ifdef Q_OS_LINUX
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        // Fields after the command name, which is in parentheses and may hold blanks.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const long ticks = sysconf(_SC_CLK_TCK);
+        timespec now{};
+        if (fields.size() > 19 && ticks > 0 && clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
+            const qint64 startMs = fields.at(19).toLongLong() * 1000 / ticks;
+            const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+            const qint64 ms = nowMs - startMs;
+            if (ms >= 0 && ms < 3600 * 1000)
+                return ms;
+        }
+    }
+#endif
+    return sinceMain().elapsed();
+}
+
+void StartupBench::markShown() {
+    if (m_enabled)
+        m_shownMs = msSinceProcessStart();
+}
+
+void StartupBench::watch(const QList<WebView*>& views) {
+    if (!m_enabled)
+        return;
+    for (WebView* v : views) {
+        QWebEngineView* engine = v->view();
+        if (!engine)
+            continue;
+        ++m_pending;
+        auto counted = std::make_shared<bool>(false);
+        connect(engine, &QWebEngineView::loadFinished, this, [this, counted] {
+            if (*counted)
+                return;
+            *counted = true;
+            if (--m_pending == 0)
+                finish(msSinceProcessStart());
+        });
+    }
+    // A page that never loads must not keep the benchmark waiting.
+    QTimer::singleShot(120000, this, [this] { finish(-1); });
+}
+
+void StartupBench::finish(qint64 loadedMs) {
+    if (m_done)
+        return;
+    m_done = true;
+    std::printf("skyvane-bench shown-ms=%lld loaded-ms=%lld\n", static_cast<long long>(m_shownMs),
+                static_cast<long long>(loadedMs));
+    std::fflush(stdout);
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+std::unique_ptr<Form1> runStartupSequence(StartupForm* splash, const Form1Services& services,
+                                          StartupBench* bench) {
+    if (splash)
+        splash->timer()->stop();
+    for (int i = 1; i <= 8; ++i) {
+        // A picture that cannot be deleted is left; the preview wall writes over it.
+        const QString name = QStringLiteral("\\preview%1.jpg").arg(i);
+        if (platform::FileExists(platform::appFile(name)))
+            platform::DeleteFile(platform::appFile(name));
+    }
+
+    auto form = std::make_unique<Form1>(services);
+    form->setSplash(splash);
+    form->Form_Load();
+    form->prepareViews();
+    if (!form->isQuiet()) {
+        form->show();
+        if (bench)
+            bench->markShown();
+    }
+    if (bench)
+        bench->watch(form->webViews());
+    form->loadStartPages();
+    if (splash && splash->isVisible())
+        splash->close();
+    return form;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+#include <optional>
+
+struct Preferences;
+
+// What the main window does when the user changes tab, and when the channel tree panel
+// slides out and back. The main window carries the decisions out in order.
+namespace tabs {
+
+enum Tab {
+    OnlineTv = 0,
+    IssTracking = 1,
+    HeavensAbove = 2,
+    SatPredictions = 3,
+    SatTracking = 4,
+    Solar = 5,
+    ShuttleCountdown = 6,
+    UsefullLinks = 7,
+    Prefs = 8,
+    Luna = 9,
+};
+constexpr int kTabCount = 10;
+
+// Play states of the stream player.
+enum PlayState { Stopped = 0, Contacting = 1, Buffering = 2, Playing = 3, Paused = 4 };
+
+bool isWebTab(int tab);
+
+// The decisions of a change from tab `from` to tab `to` that need nothing read on the way.
+struct TabSwitchPlan {
+    bool saveAndReloadPrefs = false; // leaving Prefs, before anything reads the flags
+    bool waitForBrowsers = false;    // entering a web tab: wait, then Silent, RegisterAsBrowser
+    bool showWebProgressBar = false; // else it is hidden
+    bool playerVisible = false;
+    bool rememberTvState = false; // leaving the TV tab
+    bool returningToTv = false;   // play on return and picture or starfield, below
+    bool enteringSolar = false;
+};
+TabSwitchPlan planTabSwitch(int from, int to);
+
+// What to do with the stream when another tab is shown; read after the preferences were
+// reloaded.
+struct PlayerRequest {
+    bool pause = false;
+    bool stop = false;
+};
+PlayerRequest playerRequest(int to, const Preferences& prefs);
+
+// The state to remember when the TV tab is left, from the play state read before and
+// after the request. A stream we paused ourselves on the way out counts as playing, so
+// it plays again on return whether or not the player already reports the pause; one the
+// user had paused stays paused.
+int tvStateOnLeave(int stateBefore, int stateAfter, const PlayerRequest& request);
+
+// Coming back to the TV tab: tell the player to play.
+bool playOnReturn(int to, int tvStateOnLeave);
+
+enum class ReturnPicture {
+    Unchanged,      // the player is still on its way; its own events decide
+    ShowVideo,      // web progress bar hidden, starfield picture hidden
+    StartStarfield, // web progress bar hidden, starfield on
+};
+// Coming back to the TV tab, with the play state read after the play request.
+ReturnPicture pictureOnReturn(int to, int playStateNow, int tvStateOnLeave, bool hasVideo);
+
+// The tree panel: true shows it, false hides it.
+bool sidebarShows(int x);
+// Pointer over the tab control, in pixels: below the header row it acts on the panel.
+std::optional<bool> sidebarFromTabPointer(const QPoint& pointer);
+
+// `MouseTimer` tick: true when the tree panel folds back. The rectangle is the window's
+// outer one on the screen; a point on its edge counts as inside.
+bool foldsBack(const QRect& window, const QPoint& pointer);
+
+} // namespace tabs

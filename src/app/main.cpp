@@ -1,0 +1,45 @@
+#include "app/Form1.h"
+#include "app/NoticeWindows.h"
+#include "app/Startup.h"
+#include "platform/AppPaths.h"
+#include "platform/Settings.h"
+#include "platform/WebView.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    platform::prepareWebEngineFlags();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Skyvane"));
+    StartupBench bench;
+    platform::installShippedData();
+
+    Form1Services services;
+    services.arguments = QCoreApplication::arguments().mid(1);
+
+    const platform::SettingsStore settings;
+    StartupForm splash(vendorAddressText(settings.endpoint(QStringLiteral("vendorServer"))));
+    std::unique_ptr<Form1> form;
+    QObject::connect(&splash, &StartupForm::Timer1_Timer, &app, [&] {
+        form = runStartupSequence(&splash, services, &bench);
+        QObject::connect(form.get(), &Form1::unloaded, &app, [] {
+            // Started hidden, no window closes visibly: end once nothing is left open.
+            QTimer::singleShot(0, qApp, [] {
+                for (const QWidget* w : QApplication::topLevelWidgets()) {
+                    if (w->isVisible())
+                        return;
+                }
+                QCoreApplication::quit();
+            });
+        });
+    });
+    splash.showAndStart();
+
+    const int rc = app.exec();
+    form.reset();
+    return rc;
+}
