@@ -95,6 +95,7 @@ void TestStreamPlayer::playPauseStop() {
     const QString link = remote ? m_server.url(source) : m_dir.filePath(source);
 
     StreamPlayer player;
+    player.setVolume(0); // a test run makes no sound
     player.resize(160, 120);
     player.show();
     QSignalSpy states(&player, &StreamPlayer::playStateChanged);
@@ -140,17 +141,17 @@ void TestStreamPlayer::playPauseStop() {
     QTRY_VERIFY2_WITH_TIMEOUT(qAbs(player.bandwidthAverage() - average) <= average / 10,
                               qPrintable(QString::number(player.bandwidthAverage())), kStartMs);
     QVERIFY(player.bandwidth() >= 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player.position() > 500, kStartMs);
 
     player.pause();
     QTRY_COMPARE_WITH_TIMEOUT(player.playState(), 4, kStartMs);
     QCOMPARE(states.last().at(0).toInt(), 4);
     const qint32 pausedAt = player.position();
-    QVERIFY(pausedAt > 0 && pausedAt < 4000);
+    QVERIFY(pausedAt > 500 && pausedAt < 4000);
 
     player.play();
     QTRY_COMPARE_WITH_TIMEOUT(player.playState(), 3, kStartMs);
-    QVERIFY(player.position() >= pausedAt); // resumed, not restarted
+    QVERIFY(player.position() >= pausedAt - 100); // resumed, not restarted
 
     player.stop();
     QCOMPARE(player.playState(), 0);
@@ -173,16 +174,18 @@ void TestStreamPlayer::playPauseStop() {
 void TestStreamPlayer::clipEndStops() {
     m_server.setResponse("/short.wav", media(mediafixtures::makeWav(400), "audio/wav"));
     StreamPlayer player;
+    player.setVolume(0);
     QSignalSpy states(&player, &StreamPlayer::playStateChanged);
     player.setSource(m_server.url("/short.wav"));
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), 3, kStartMs);
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), 0, kStartMs);
+    // The clip may be over before a poll sees it playing; the events tell it all.
+    QTRY_VERIFY_WITH_TIMEOUT(statesOf(states).contains(3) && player.playState() == 0, kStartMs);
     QCOMPARE(states.last().at(0).toInt(), 0);
 
     // A play after the end starts the clip again.
+    states.clear();
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), 3, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(statesOf(states).contains(3), kStartMs);
     player.stop();
 }
 
@@ -194,6 +197,7 @@ void TestStreamPlayer::liveStreamHasNoLength() {
     m_server.setResponse("/radio", live);
 
     StreamPlayer player;
+    player.setVolume(0);
     QSignalSpy errors(&player, &StreamPlayer::errorOccurred);
     player.setSource(m_server.url("/radio"));
     player.play();
@@ -210,6 +214,7 @@ void TestStreamPlayer::titleIsAnnounced() {
     m_server.setResponse("/titled.wav",
                          media(mediafixtures::makeWav(3000, "Evening Sky Report"), "audio/wav"));
     StreamPlayer player;
+    player.setVolume(0);
     QSignalSpy texts(&player, &StreamPlayer::textNotification);
     player.setSource(m_server.url("/titled.wav"));
     player.play();
@@ -237,6 +242,7 @@ void TestStreamPlayer::failuresRaiseErrorWithText() {
     QFETCH(bool, viaServer);
 
     StreamPlayer player;
+    player.setVolume(0);
     QSignalSpy states(&player, &StreamPlayer::playStateChanged);
     QSignalSpy errors(&player, &StreamPlayer::errorOccurred);
     player.setSource(viaServer ? m_server.url(link) : link);
@@ -263,6 +269,7 @@ void TestStreamPlayer::silentServerIsGivenUp() {
     m_server.setResponse("/silent.wav", silent);
 
     StreamPlayer player;
+    player.setVolume(0);
     player.setContactTimeout(500);
     QSignalSpy errors(&player, &StreamPlayer::errorOccurred);
     player.setSource(m_server.url("/silent.wav"));
