@@ -1,9 +1,11 @@
 // The smallest Qt program that shows one web view on a local page. Prints, like Skyvane
-// under SKYVANE_BENCH_EXIT_AFTER_LOAD=1, when its window was shown and when the page had
-// loaded, in ms since the process started; then waits to be ended by the benchmark.
+// under SKYVANE_BENCH_EXIT_AFTER_LOAD=1, when its window was first painted and when the
+// page had loaded, in ms since the process started; then waits to be ended by the
+// benchmark.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QTimer>
 #include <QUrl>
@@ -33,6 +35,26 @@ qint64 msSinceProcessStart() {
     return sinceMain.elapsed();
 }
 
+// "Shown" is the first paint of the window or of any widget in it, as Skyvane takes it.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    qint64 ms = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && ms < 0 && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
+            ms = msSinceProcessStart();
+            qApp->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -47,19 +69,18 @@ int main(int argc, char** argv) {
 
     QWebEngineView view;
     view.resize(657, 437); // Skyvane's main window at its design size
-    qint64 shownMs = -1;
+    FirstPaint shown(&view);
     bool reported = false;
     QObject::connect(&view, &QWebEngineView::loadFinished, &app, [&](bool) {
         if (reported)
             return;
         reported = true;
-        std::printf("skyvane-bench shown-ms=%lld loaded-ms=%lld\n", static_cast<long long>(shownMs),
+        std::printf("skyvane-bench shown-ms=%lld loaded-ms=%lld\n", static_cast<long long>(shown.ms),
                     static_cast<long long>(msSinceProcessStart()));
         std::fflush(stdout);
     });
     view.setUrl(QUrl::fromLocalFile(args.at(1)));
     view.show();
-    shownMs = msSinceProcessStart();
     // The benchmark ends the program once it has measured it; this is only a backstop.
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     return app.exec();

@@ -6,16 +6,19 @@
 # BUILD_DIR is the project's build folder holding the `skyvane` program (default
 # ./build); the reference program is built under BUILD_DIR/bench-startup. Each program
 # runs ROUNDS times (default 3) and the medians are printed:
-#   - start-up: ms from process start to the main window shown (the program's own figure);
+#   - start-up: ms from process start to the main window shown, taken in both programs the
+#     same way: the first paint of the window or of any widget in it;
 #   - loaded: ms from process start until every web view has loaded its start page;
 #   - memory once loaded, summed over the program and all its descendants (the
 #     QtWebEngineProcess zygote and renderers): resident (RSS) and proportional (PSS,
 #     which counts shared libraries once).
 # Goals: start-up at most 1.5x the reference, memory at most 1.25x.
 #
-# Both programs print "skyvane-bench shown-ms=N loaded-ms=N" once loaded; Skyvane does so
-# under SKYVANE_BENCH_EXIT_AFTER_LOAD=1. Nothing here reaches the network: Skyvane gets
-# a temporary application and settings folder whose endpoints point at a closed port.
+# Both programs print "skyvane-bench shown-ms=N loaded-ms=N" once loaded and keep running;
+# Skyvane does so under SKYVANE_BENCH_EXIT_AFTER_LOAD=1. Once its memory is read, each is
+# ended with SIGTERM (SIGKILL if it has not ended 10 s later, which is reported). Nothing
+# here reaches the network: Skyvane gets a temporary application and settings folder
+# whose endpoints point at a closed port.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -81,9 +84,31 @@ tree_memory() {
     [[ $count -gt 0 ]] && echo "$rss $pss $count" || echo "- - -"
 }
 
-# Runs a program until it reports; prints "SHOWN_MS LOADED_MS RSS_KB PSS_KB PROCESSES".
+# True while a process runs (a zombie waiting for its parent to collect it has ended).
+running() { [[ -r "/proc/$1/stat" && $(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) != Z ]]; }
+
+# Ends a program with SIGTERM; SIGKILL when it is still there after 10 s. Prints "clean"
+# or "killed" (measure() makes it "leftover" when a process it started outlives it).
+end_program() {
+    local pid=$1 waited=0
+    kill -TERM "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; echo clean; return; }
+    while running "$pid"; do
+        if ((waited >= 100)); then
+            kill -KILL "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            echo killed
+            return
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    wait "$pid" 2>/dev/null || true
+    echo clean
+}
+
+# Runs a program until it reports; prints "SHOWN_MS LOADED_MS RSS_KB PSS_KB PROCESSES END".
 measure() {
-    local out="$work/out.$RANDOM" line="" result=""
+    local out="$work/out.$RANDOM" line="" result="" tree="" child
     mkfifo "$out"
     "$@" >"$out" 2>/dev/null &
     local pid=$!
@@ -91,18 +116,27 @@ measure() {
     while IFS= read -r -t 150 line <&3; do
         if [[ "$line" =~ skyvane-bench\ shown-ms=(-?[0-9]+)\ loaded-ms=(-?[0-9]+) ]]; then
             result="${BASH_REMATCH[1]} ${BASH_REMATCH[2]} $(tree_memory "$pid")"
+            tree=$(process_tree "$pid" | tail -n +2)
             # A program already on its way out gives no true figure.
             sleep 0.3
             kill -0 "$pid" 2>/dev/null || result="${BASH_REMATCH[1]} ${BASH_REMATCH[2]} - - -"
             break
         fi
     done
+    local ending
+    ending=$(end_program "$pid")
+    # The web engine's processes must end with the program.
+    sleep 0.5
+    for child in $tree; do
+        if running "$child"; then
+            kill -KILL "$child" 2>/dev/null || true
+            [[ "$ending" == clean ]] && ending=leftover
+        fi
+    done
     exec 3<&-
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
     rm -f "$out"
     # A program that ended before it could be measured shows no memory.
-    [[ -n "$result" ]] && echo "$result" || echo "- - - - -"
+    [[ -n "$result" ]] && echo "$result $ending" || echo "- - - - - $ending"
 }
 
 skyvane_once() {
@@ -157,3 +191,14 @@ row "processes" 5 same ""
 if [[ -n "$skyvane" ]] && ! awk '$3 != "-" { found = 1 } END { exit !found }' "$sky_results"; then
     echo "(Skyvane ended before its memory could be read: it must keep running after it reports)"
 fi
+for results in "$sky_results" "$ref_results"; do
+    name=$([[ "$results" == "$sky_results" ]] && echo Skyvane || echo "the reference")
+    killed=$(awk '$6 == "killed"' "$results" | wc -l)
+    leftover=$(awk '$6 == "leftover"' "$results" | wc -l)
+    if ((killed > 0)); then
+        echo "($name did not end on SIGTERM within 10 s in $killed of $rounds rounds: killed)"
+    fi
+    if ((leftover > 0)); then
+        echo "($name left web engine processes behind after SIGTERM in $leftover of $rounds rounds)"
+    fi
+done

@@ -1,12 +1,17 @@
 #include "app/Form1.h"
 
+#include "app/CustomDownloadsStandIn.h"
 #include "app/MainTabs.h"
+#include "app/MainWindowInput.h"
+#include "app/MainWindowLayout.h"
 #include "app/NoticeWindows.h"
 #include "app/PendingFeatures.h"
 #include "app/PrefsRules.h"
 #include "app/PrefsTab.h"
 #include "app/StartupRules.h"
 #include "app/StatusBar.h"
+#include "app/TabRules.h"
+#include "channels/PictureBox.h"
 #include "channels/TvTab.h"
 #include "platform/AppPaths.h"
 #include "platform/Desktop.h"
@@ -19,6 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -117,6 +123,12 @@ void Form1::buildWindow() {
             SSTab1->setTabEnabled(tab, true);
     });
     connect(SSTab1, &QTabWidget::currentChanged, this, &Form1::onTabChanged);
+
+    m_layout = new MainWindowLayout(*this, *SSTab1, *StatusBar1, state, this);
+    m_layout->setPlayer(RealAudio1);
+    m_input = new MainWindowInput(*this, state, *this, this);
+    m_input->setSidebar(SSTab1, m_tv, [this](int x) { m_tv->Sidebar(x); });
+    connect(m_input, &MainWindowInput::customDownloadsRequested, this, &Form1::showCustomDownloads);
 
     resize(twipsToPixels(9852), twipsToPixels(6552));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -374,17 +386,78 @@ void Form1::FoldWindow() {
     }
 }
 
+void Form1::StartResize() {
+    m_layout->StartResize();
+}
+
+void Form1::setWebProgressBarVisible(bool visible) {
+    if (auto* bar = StatusBar1->findChild<QWidget*>(QStringLiteral("WebProgressBar")))
+        bar->setVisible(visible);
+}
+
+QDialog* Form1::customDownloadsForm() const {
+    return CustomDownloadsForm;
+}
+
+void Form1::showCustomDownloads() {
+    if (!CustomDownloadsForm)
+        CustomDownloadsForm = app::createCustomDownloadsForm(this);
+    CustomDownloadsForm->show();
+    CustomDownloadsForm->raise();
+    CustomDownloadsForm->activateWindow();
+}
+
+// The tab switch rule. The waits inside can run a further tab change; the steps after
+// them keep to this change's tabs.
 void Form1::onTabChanged(int index) {
     const int previous = m_currentTab;
     m_currentTab = index;
-    if (previous == 8) {
+    const tabs::TabSwitchPlan plan = tabs::planTabSwitch(previous, index);
+
+    state.LastWindowState = stateKind(windowState());
+    m_layout->StartResize();
+    if (plan.saveAndReloadPrefs) {
         SaveConfig();
         LoadConfig();
     }
-    if (WebTabs::isWebTab(index))
+    if (plan.waitForBrowsers) {
         WaitForBrowsers(true);
+        prepareViews();
+    }
+    setWebProgressBarVisible(plan.showWebProgressBar);
+    m_tv->ScreenSaver(false);
+
+    const int stateBefore = RealAudio1->playState();
+    const tabs::PlayerRequest request = tabs::playerRequest(index, state.prefs);
+    if (request.pause)
+        RealAudio1->pause();
+    if (request.stop)
+        RealAudio1->stop();
+    RealAudio1->setVisible(plan.playerVisible);
     m_solar->stopAnimation();
+    if (plan.rememberTvState)
+        TvStateOnLeave = tabs::tvStateOnLeave(stateBefore, RealAudio1->playState(), request);
+
+    if (tabs::playOnReturn(index, TvStateOnLeave))
+        RealAudio1->play();
+    switch (tabs::pictureOnReturn(index, RealAudio1->playState(), TvStateOnLeave,
+                                  RealAudio1->hasVideo() != 0)) {
+    case tabs::ReturnPicture::ShowVideo:
+        setWebProgressBarVisible(false);
+        if (PictureBox* stars = m_tv->starfieldPicture())
+            stars->hide();
+        break;
+    case tabs::ReturnPicture::StartStarfield:
+        setWebProgressBarVisible(false);
+        m_tv->ScreenSaver(true);
+        break;
+    case tabs::ReturnPicture::Unchanged:
+        break;
+    }
+
     m_web->firstShow(index);
-    if (index == 5)
+    if (plan.enteringSolar) {
+        setWebProgressBarVisible(false);
         m_solar->showTab();
+    }
 }

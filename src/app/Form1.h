@@ -12,6 +12,9 @@
 
 class ClosingApp;
 class MainTabWidget;
+class MainWindowInput;
+class MainWindowLayout;
+class QDialog;
 class PrefsTab;
 class SolarTab;
 class StatusBar;
@@ -48,6 +51,7 @@ public:
     void SaveConfig();
     void StartupTimer_Timer(); // one tick of `StartupTimer`
     void FoldWindow();         // the closing animation
+    void StartResize();        // the current tab is laid out 100 ms later
 
     void setPanelText(int panel, const QString& text) override;
     QString panelText(int panel) const override;
@@ -64,6 +68,10 @@ public:
     ClosingApp* closingApp() const { return m_closingApp; }
     QTimer* startupTimer() const { return StartupTimer; }
     QList<WebView*> webViews() const;
+    MainWindowLayout* windowLayout() const { return m_layout; }
+    MainWindowInput* windowInput() const { return m_input; }
+    QDialog* customDownloadsForm() const; // `CustomDownloadsForm` once opened
+    int tvStateOnLeave() const { return TvStateOnLeave; }
 
 signals:
     // The main window has closed after its shutdown sequence.
@@ -77,6 +85,8 @@ private:
     void chooseStartChannel();
     void shutdown();
     void onTabChanged(int index);
+    void setWebProgressBarVisible(bool visible);
+    void showCustomDownloads();
     void pause(int ms);
     int volumeSliderValue() const;
     QTimer* tvTimer(const char* name) const;
@@ -99,10 +109,14 @@ private:
     PrefsTab* m_prefs = nullptr;
     ClosingApp* m_closingApp = nullptr;
     QTimer* StartupTimer = nullptr;
+    MainWindowLayout* m_layout = nullptr;
+    MainWindowInput* m_input = nullptr;
+    QPointer<QDialog> CustomDownloadsForm;
     QPointer<QWidget> m_splash;
 
     int m_startupTicks = 0;
     int m_currentTab = 0;
+    int TvStateOnLeave = 0; // the player's state when the TV tab was last left
     bool m_shuttingDown = false;
     bool m_closed = false;
 };

@@ -12,9 +12,8 @@ namespace {
 constexpr double kStarUnitX = 0.7115044;
 constexpr double kStarUnitY = 0.5428572;
 
-// Design status bar top of the design window: H - frame - S.
-constexpr double kDesignStatusTop =
-    kDesignWindowHeight - kFrameHeight - kDesignStatusBarHeight; // 5755
+// The small status pictures' top on the status bar.
+constexpr double kStatusPictureTop = 33;
 
 struct DesignEntry {
     const char* name;
@@ -27,10 +26,10 @@ struct DesignEntry {
 const DesignEntry kDesign[] = {
     // Window and status bar.
     {"SSTab1", Frame::Window, 0, 0, 9788, 5755},
-    {"ScopeMixedSmall", Frame::Window, 0, kDesignStatusTop + 33, 1560, 324},
-    {"ScopeVU", Frame::Window, 1540, kDesignStatusTop + 33, 200, 324},
-    {"Picture4", Frame::Window, 0, kDesignStatusTop + 33, 1692, 320},
-    {"Picture1", Frame::Window, 1756, kDesignStatusTop + 33, 1450, 324},
+    {"ScopeMixedSmall", Frame::StatusBar, 0, kStatusPictureTop, 1560, 324},
+    {"ScopeVU", Frame::StatusBar, 1540, kStatusPictureTop, 200, 324},
+    {"Picture4", Frame::StatusBar, 0, kStatusPictureTop, 1692, 320},
+    {"Picture1", Frame::StatusBar, 1756, kStatusPictureTop, 1450, 324},
     {"WebProgressBar", Frame::StatusBar, 1487, 42, 1500, 300},
 
     // Tab 0, Online TV.
@@ -418,18 +417,18 @@ QRectF toTwips(const QRect& pixels, double tpp) {
     return QRectF(pixels.x() * tpp, pixels.y() * tpp, pixels.width() * tpp, pixels.height() * tpp);
 }
 
-QSize designClientSize(double tpp) {
-    return QSize(qCeil((kDesignWindowWidth - kFrameWidth) / tpp),
-                 qCeil((kDesignWindowHeight - kFrameHeight) / tpp));
+QSizeF outerSizeForPage(const QSizeF& page, double statusBarHeight) {
+    return QSizeF(page.width() + kFrameWidth,
+                  page.height() + kTabHeaderHeight + statusBarHeight + kFrameHeight);
 }
 
-QSize minimumClientSize(double tpp) {
-    return designClientSize(tpp);
-}
-
-QSizeF outerSize(const QSize& clientPixels, double tpp) {
-    return QSizeF(clientPixels.width() * tpp + kFrameWidth,
-                  clientPixels.height() * tpp + kFrameHeight);
+QSize minimumPageSize(double tpp) {
+    const double tabWidth = kDesignWindowWidth - kFrameWidth;
+    // The Prefs frame, centred 120 twips low, is the tallest thing on a tab: its top must
+    // stay below the header row.
+    const QRectF prefs = *designPlace(QStringLiteral("PrefsFrame"));
+    const double tabHeight = prefs.height() + 2 * (kTabHeaderHeight - 120);
+    return QSize(qCeil(tabWidth / tpp), qCeil((tabHeight - kTabHeaderHeight) / tpp));
 }
 
 Frame frameOf(const QString& control) {
@@ -449,10 +448,6 @@ QStringList controlNames() {
     for (const auto& e : kDesign)
         names << QLatin1String(e.name);
     return names;
-}
-
-double statusBarTop(const Input& in) {
-    return in.window.height() - kFrameHeight - in.statusBarHeight;
 }
 
 double webProgressBarLeft(const Input& in, double barWidth) {
@@ -508,9 +503,8 @@ Result resizeControls(const Input& in) {
         layoutPrefs(w, TW, TH);
 
     // 10. Always: the small status pictures and the width of the message panel.
-    const double statusTop = statusBarTop(in);
     for (const char* name : {"ScopeMixedSmall", "ScopeVU", "Picture1", "Picture4"})
-        w.setTop(QLatin1String(name), statusTop + 33);
+        w.setTop(QLatin1String(name), kStatusPictureTop);
     const int panel3 = qRound(W / in.twipsPerPixel - 445);
     if (panel3 >= 0)
         out.panel3Width = panel3;

@@ -20,9 +20,8 @@ namespace layout {
 
 constexpr double kTwipsPerInch = 1440.0;
 
-// The rules work from the window's outer size. We take it as the client size plus this
-// allowance, so the tab control exactly fills the client area above the status bar
-// whatever the window manager draws around it.
+// The rules work from the window's outer size, of which the tab control takes all but
+// this much across and this much plus the status bar down.
 constexpr double kFrameWidth = 64;
 constexpr double kFrameHeight = 425;
 
@@ -39,19 +38,24 @@ double toTwips(double pixels, double tpp);
 QRect toPixels(const QRectF& twips, double tpp);
 QRectF toTwips(const QRect& pixels, double tpp);
 
-// Client sizes in pixels. The minimum is the design size: below it the TV tab's buttons
-// and the Prefs frame no longer fit.
-QSize designClientSize(double tpp);
-QSize minimumClientSize(double tpp);
-// Outer size in twips, as the rules take it, of a client area of this many pixels.
-QSizeF outerSize(const QSize& clientPixels, double tpp);
+// The tab bodies start this far below the tab control's top edge; a tab page's origin
+// is (0, kTabHeaderHeight) in the tab control's coordinates.
+constexpr double kTabHeaderHeight = 360;
+
+// The outer size the rules take for a tab page of this size (twips): the page is then
+// exactly the tab control's body, whatever the real header row and window frame measure.
+QSizeF outerSizeForPage(const QSizeF& page, double statusBarHeight);
+
+// The smallest tab page, in pixels, that still holds every tab's controls whole. The
+// window's minimum adds its own frame and bars to it.
+QSize minimumPageSize(double tpp);
 
 // What a control's coordinates are measured from.
 enum class Frame {
     TabControl, // `SSTab1`, header row included (tab bodies start at 360)
     Parent,     // the control's own container (preview wall, starfield, tree panel)
     Window,     // the main window's client area
-    StatusBar,  // `StatusBar1`
+    StatusBar,  // `StatusBar1`; the small status pictures sit 33 twips below its top
 };
 
 Frame frameOf(const QString& control);
@@ -61,7 +65,7 @@ std::optional<QRectF> designPlace(const QString& control);
 QStringList controlNames();
 
 struct Input {
-    QSizeF window{kDesignWindowWidth, kDesignWindowHeight}; // W, H
+    QSizeF window{kDesignWindowWidth, kDesignWindowHeight}; // W, H; see outerSizeForPage
     double statusBarHeight = kDesignStatusBarHeight;        // S
     int tab = 0;                                            // the current tab
     double twipsPerPixel = 15;
@@ -100,8 +104,6 @@ struct Result {
 // recorded in `skipped`, and the rest goes on.
 Result resizeControls(const Input& in);
 
-// The status bar's top in the window's client area.
-double statusBarTop(const Input& in);
 // Where the web progress bar goes on the status bar (its left only).
 double webProgressBarLeft(const Input& in, double barWidth);
 

@@ -6,7 +6,9 @@
 #include "platform/Paths.h"
 #include "platform/WebView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QTextStream>
 #include <QTimer>
@@ -61,9 +63,30 @@ qint64 StartupBench::msSinceProcessStart() {
     return sinceMain().elapsed();
 }
 
-void StartupBench::markShown() {
-    if (m_enabled)
+void StartupBench::trace(const char* step) {
+    static const bool on = qEnvironmentVariable("SKYVANE_STARTUP_TRACE") == QLatin1String("1");
+    if (!on)
+        return;
+    std::fprintf(stderr, "skyvane-trace %5lld ms %s\n",
+                 static_cast<long long>(msSinceProcessStart()), step);
+}
+
+void StartupBench::markShown(QWidget* window) {
+    if (!m_enabled || !window || m_window)
+        return;
+    m_window = window;
+    qApp->installEventFilter(this);
+}
+
+bool StartupBench::eventFilter(QObject* watched, QEvent* event) {
+    // The first paint of the window or of any widget in it.
+    if (event->type() == QEvent::Paint && m_window && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == m_window) {
         m_shownMs = msSinceProcessStart();
+        trace("main window painted");
+        qApp->removeEventFilter(this);
+    }
+    return false;
 }
 
 void StartupBench::watch(const QList<WebView*>& views) {
@@ -91,10 +114,10 @@ void StartupBench::finish(qint64 loadedMs) {
     if (m_done)
         return;
     m_done = true;
+    trace("every view loaded");
     std::printf("skyvane-bench shown-ms=%lld loaded-ms=%lld\n", static_cast<long long>(m_shownMs),
                 static_cast<long long>(loadedMs));
     std::fflush(stdout);
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
 
 std::unique_ptr<Form1> runStartupSequence(StartupForm* splash, const Form1Services& services,
@@ -108,14 +131,18 @@ std::unique_ptr<Form1> runStartupSequence(StartupForm* splash, const Form1Servic
             platform::DeleteFile(platform::appFile(name));
     }
 
+    StartupBench::trace("splash timer fired");
     auto form = std::make_unique<Form1>(services);
+    StartupBench::trace("main window created");
     form->setSplash(splash);
     form->Form_Load();
+    StartupBench::trace("main window initialised");
     form->prepareViews();
     if (!form->isQuiet()) {
         form->show();
+        StartupBench::trace("main window shown");
         if (bench)
-            bench->markShown();
+            bench->markShown(form.get());
     }
     if (bench)
         bench->watch(form->webViews());

@@ -4,30 +4,40 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
 class Form1;
 class StartupForm;
 class WebView;
+class QWidget;
 
 // Start-up timing for the benchmark: with SKYVANE_BENCH_EXIT_AFTER_LOAD=1 the program
-// prints when the main window was shown and when every view had loaded its start page,
-// in ms since the process started, and quits.
+// prints when the main window was first painted and when every view had loaded its start
+// page, in ms since the process started. It then keeps running until it is ended, so the
+// benchmark can read its memory.
 class StartupBench : public QObject {
     Q_OBJECT
 public:
     StartupBench();
     static bool requested();
     bool enabled() const { return m_enabled; }
-    void markShown();
-    // Watches the views' loads; reports and quits once each has finished one.
+    // Called once the window is shown; the figure is taken at its first paint.
+    void markShown(QWidget* window);
+    // Watches the views' loads; reports once each has finished one.
     void watch(const QList<WebView*>& views);
     static qint64 msSinceProcessStart();
+    // With SKYVANE_STARTUP_TRACE=1, prints the step and the ms since the process started.
+    static void trace(const char* step);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void finish(qint64 loadedMs);
     bool m_enabled;
+    QPointer<QWidget> m_window;
     qint64 m_shownMs = -1;
     int m_pending = 0;
     bool m_done = false;

@@ -353,7 +353,6 @@ private slots:
         QFETCH(double, statusHeight);
         QFETCH(int, panel3);
         QFETCH(double, barLeft);
-        QFETCH(double, picturesTop);
 
         Input in = inputFor(1, window.width(), window.height());
         in.twipsPerPixel = layout::twipsPerPixel(dpi);
@@ -362,9 +361,10 @@ private slots:
         QCOMPARE(r.panel3Width, std::optional<int>(panel3));
         QCOMPARE(r.rect("WebProgressBar").left(), barLeft);
         QCOMPARE(r.find("WebProgressBar")->frame, Frame::StatusBar);
+        // Whatever the tab: the small pictures just below the status bar's top edge.
         for (const char* name : {"ScopeMixedSmall", "ScopeVU", "Picture1", "Picture4"}) {
-            QCOMPARE(r.rect(name).top(), picturesTop);
-            QCOMPARE(r.find(name)->frame, Frame::Window);
+            QCOMPARE(r.rect(name).top(), 33.0);
+            QCOMPARE(r.find(name)->frame, Frame::StatusBar);
         }
     }
 
@@ -393,7 +393,7 @@ private slots:
                  QRectF(2 * tpp, 3 * tpp, 4 * tpp, 5 * tpp));
     }
 
-    // At the minimum size every tab's placed controls are whole inside the tab control.
+    // At the minimum page size every tab's placed controls are whole inside the tab control.
     void minimumSizeFitsEveryTab_data() {
         QTest::addColumn<double>("dpi");
         QTest::addColumn<int>("tab");
@@ -406,23 +406,24 @@ private slots:
         QFETCH(double, dpi);
         QFETCH(int, tab);
         const double tpp = layout::twipsPerPixel(dpi);
-        const QSize client = layout::minimumClientSize(tpp);
-        QCOMPARE(layout::minimumClientSize(15), QSize(653, 409));
+        const QSize page = layout::minimumPageSize(tpp);
+        QCOMPARE(layout::minimumPageSize(15), QSize(653, 369));
 
         Input in;
         in.tab = tab;
         in.twipsPerPixel = tpp;
-        in.window = layout::outerSize(client, tpp);
+        in.window = layout::outerSizeForPage(QSizeF(page) * tpp, in.statusBarHeight);
         const Result r = layout::resizeControls(in);
         QCOMPARE(r.skipped, QStringList());
         const QRectF tabs = r.rect("SSTab1");
-        QCOMPARE(tabs.width(), client.width() * tpp);
-        QCOMPARE(tabs.height() + in.statusBarHeight, client.height() * tpp);
+        QCOMPARE(tabs.width(), page.width() * tpp);
+        QCOMPARE(tabs.height(), page.height() * tpp + layout::kTabHeaderHeight);
         for (const auto& p : r.placements) {
             if (p.frame != Frame::TabControl)
                 continue;
             const QRectF c = r.rect(p.name);
-            QVERIFY2(c.left() >= 0 && c.top() >= 0, qPrintable(p.name));
+            // The latest image's design top, 310, is the one place above the tab body.
+            QVERIFY2(c.left() >= 0 && c.top() >= 310, qPrintable(p.name));
             QVERIFY2(c.right() <= tabs.width() && c.bottom() <= tabs.height(), qPrintable(p.name));
         }
     }

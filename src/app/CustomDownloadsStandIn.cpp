@@ -1,0 +1,34 @@
+#include "app/CustomDownloadsStandIn.h"
+
+#include "app/Layout.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+
+namespace app {
+
+QDialog* createCustomDownloadsForm(QWidget* parent) {
+    auto* form = new QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    form->setObjectName(QStringLiteral("CustomDownloadsForm"));
+    form->setWindowTitle(QStringLiteral("Custom Downloads"));
+    form->setModal(false);
+
+    auto* close = new QPushButton(QStringLiteral("Close"), form);
+    close->setObjectName(QStringLiteral("CloseButton"));
+    auto* row = new QHBoxLayout(form);
+    row->addStretch(1);
+    row->addWidget(close);
+    QObject::connect(close, &QPushButton::clicked, form, &QDialog::close);
+
+    const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    const double tpp = layout::twipsPerPixel(screen ? screen->logicalDotsPerInchX() : 96.0);
+    form->setFixedSize(layout::toPixels(3700, tpp), layout::toPixels(840, tpp));
+    if (screen)
+        form->move(screen->availableGeometry().center() - form->rect().center());
+    return form;
+}
+
+} // namespace app

@@ -1,0 +1,253 @@
+#include "app/MainWindowLayout.h"
+
+#include "app/StatusBar.h"
+#include "platform/SharedState.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWidget>
+
+using layout::Frame;
+
+namespace {
+
+WindowStateKind stateKind(Qt::WindowStates s) {
+    if (s & Qt::WindowMinimized)
+        return WindowStateKind::Minimized;
+    if (s & Qt::WindowMaximized)
+        return WindowStateKind::Maximized;
+    return WindowStateKind::Normal;
+}
+
+const char* const kStatusPictures[] = {"ScopeMixedSmall", "ScopeVU", "Picture1", "Picture4"};
+
+// A Qt layout that owns the control's geometry would undo ours at its next pass.
+bool managedByLayout(const QWidget* w) {
+    const QWidget* parent = w->parentWidget();
+    return parent && parent->layout() && parent->layout()->indexOf(w) >= 0;
+}
+
+} // namespace
+
+MainWindowLayout::MainWindowLayout(QWidget& window, QTabWidget& tabs, StatusBar& statusBar,
+                                   SharedState& state, QObject* parent)
+    : QObject(parent), m_window(window), m_tabs(tabs), m_statusBar(statusBar), m_state(state),
+      ResizeTimer(new QTimer(this)) {
+    setObjectName(QStringLiteral("MainWindowLayout"));
+    ResizeTimer->setObjectName(QStringLiteral("ResizeTimer"));
+    ResizeTimer->setSingleShot(true);
+    ResizeTimer->setTimerType(Qt::PreciseTimer);
+    ResizeTimer->setInterval(100);
+    connect(ResizeTimer, &QTimer::timeout, this, [this] {
+        ResizeTimer->stop();
+        ResizeControls();
+    });
+    m_window.installEventFilter(this);
+}
+
+MainWindowLayout::~MainWindowLayout() {
+    m_window.removeEventFilter(this);
+}
+
+void MainWindowLayout::StartResize() {
+    ResizeTimer->stop();
+    ResizeTimer->setInterval(100);
+    ResizeTimer->start();
+}
+
+bool MainWindowLayout::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &m_window &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange))
+        windowResized();
+    return false;
+}
+
+void MainWindowLayout::windowResized() {
+    const layout::ResizeReaction r = layout::onWindowResized(
+        m_state.Folding, stateKind(m_window.windowState()), m_state.prefs.MinToTray);
+    if (r.placeStatusPictures)
+        placeStatusPictures();
+    if (r.startResize)
+        StartResize();
+    if (r.recordMaximised)
+        m_state.LastWindowState = WindowStateKind::Maximized;
+    if (r.hideToTray && trayAvailable()) {
+        // Not from inside the state change itself; and only if it is still minimised.
+        QTimer::singleShot(0, &m_window, [w = &m_window] {
+            if (w->isMinimized())
+                w->hide();
+        });
+    }
+}
+
+bool MainWindowLayout::trayAvailable() const {
+    if (m_trayAvailable)
+        return m_trayAvailable();
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    QList<QSystemTrayIcon*> icons = qApp->findChildren<QSystemTrayIcon*>();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        icons += top->findChildren<QSystemTrayIcon*>();
+    for (const QSystemTrayIcon* icon : std::as_const(icons)) {
+        if (icon->isVisible())
+            return true;
+    }
+    return false;
+}
+
+double MainWindowLayout::twipsPerPixel() const {
+    const QScreen* screen = m_window.screen();
+    return layout::twipsPerPixel(screen ? screen->logicalDotsPerInchX() : 96.0);
+}
+
+QWidget* MainWindowLayout::findControl(const QString& name, Frame frame) const {
+    if (frame == Frame::StatusBar)
+        return m_statusBar.findChild<QWidget*>(name);
+    if (frame == Frame::Window)
+        return nullptr; // the tab control itself fills the window
+    if (QWidget* page = m_tabs.currentWidget()) {
+        if (QWidget* w = page->findChild<QWidget*>(name))
+            return w;
+    }
+    // Measures borrowed from another tab (the web tabs' button height).
+    for (int i = 0; i < m_tabs.count(); ++i) {
+        if (QWidget* w = m_tabs.widget(i)->findChild<QWidget*>(name))
+            return w;
+    }
+    return nullptr;
+}
+
+QWidget* MainWindowLayout::frameWidget(Frame frame, QWidget* control) const {
+    switch (frame) {
+    case Frame::TabControl:
+        for (int i = 0; i < m_tabs.count(); ++i) {
+            QWidget* page = m_tabs.widget(i);
+            if (page->isAncestorOf(control))
+                return page;
+        }
+        return nullptr;
+    case Frame::Parent:
+        return control->parentWidget();
+    case Frame::StatusBar:
+        return &m_statusBar;
+    case Frame::Window:
+        return &m_window;
+    }
+    return nullptr;
+}
+
+layout::Input MainWindowLayout::currentInput() const {
+    layout::Input in;
+    const double tpp = twipsPerPixel();
+    in.twipsPerPixel = tpp;
+    in.tab = m_tabs.currentIndex();
+    if (m_statusBar.height() > 0)
+        in.statusBarHeight = layout::toTwips(m_statusBar.height(), tpp);
+    QSizeF page(layout::toTwips(m_tabs.width(), tpp), layout::toTwips(m_tabs.height(), tpp));
+    if (const QWidget* current = m_tabs.currentWidget())
+        page =
+            QSizeF(layout::toTwips(current->width(), tpp), layout::toTwips(current->height(), tpp));
+    in.window = layout::outerSizeForPage(page, in.statusBarHeight);
+    in.panel4Width = m_statusBar.panelWidth(4);
+    in.panel5Width = m_statusBar.panelWidth(5);
+    if (const QWidget* wall = findControl(QStringLiteral("XPFrame201"), Frame::TabControl))
+        in.previewWallVisible = wall->isVisible();
+
+    for (const QString& name : layout::controlNames()) {
+        const Frame frame = layout::frameOf(name);
+        QWidget* w = findControl(name, frame);
+        QWidget* origin = w ? frameWidget(frame, w) : nullptr;
+        if (!origin)
+            continue;
+        QRectF r = layout::toTwips(QRect(w->mapTo(origin, QPoint(0, 0)), w->size()), tpp);
+        if (frame == Frame::Parent)
+            r = layout::toTwips(w->geometry(), tpp);
+        if (frame == Frame::TabControl)
+            r.translate(0, layout::kTabHeaderHeight);
+        in.current.insert(name, r);
+    }
+    return in;
+}
+
+void MainWindowLayout::ResizeControls() {
+    // The closing animation shrinks the window below every minimum; leave it alone.
+    if (m_state.Folding)
+        return;
+    const layout::Result result = layout::resizeControls(currentInput());
+    apply(result);
+    updateMinimumSize();
+    emit laidOut(m_tabs.currentIndex());
+}
+
+void MainWindowLayout::apply(const layout::Result& result) {
+    const double tpp = twipsPerPixel();
+    QWidget* page = m_tabs.currentWidget();
+    for (const layout::Placement& p : result.placements) {
+        QWidget* w = findControl(p.name, p.frame);
+        if (!w || managedByLayout(w))
+            continue;
+        // Only the current tab is laid out; other tabs keep their last layout.
+        if (p.frame != Frame::StatusBar && (!page || !page->isAncestorOf(w)))
+            continue;
+        QWidget* origin = frameWidget(p.frame, w);
+        QWidget* parent = w->parentWidget();
+        if (!origin || !parent)
+            continue;
+        QRectF r = result.rect(p.name);
+        if (p.frame == Frame::TabControl)
+            r.translate(0, -layout::kTabHeaderHeight);
+        const QRect px = layout::toPixels(r, tpp);
+        const QPoint topLeft =
+            p.frame == Frame::Parent ? px.topLeft() : parent->mapFrom(origin, px.topLeft());
+        const QRect target(topLeft, px.size());
+        if (w->geometry() != target)
+            w->setGeometry(target);
+    }
+
+    if (result.panel3Width)
+        m_statusBar.setPanelWidth(3, *result.panel3Width);
+    if (m_player) {
+        if (result.playerHidden)
+            m_player->hide();
+        else if (result.playerVisible)
+            m_player->show();
+    }
+    if (result.repaintPreviewWall) {
+        for (int i = 1; i <= 8; ++i) {
+            if (QWidget* pic = findControl(QStringLiteral("PreviewPic%1").arg(i), Frame::Parent))
+                pic->update();
+        }
+        if (QWidget* close = findControl(QStringLiteral("XPButton2018"), Frame::Parent))
+            close->update();
+    }
+    placeStatusPictures();
+}
+
+void MainWindowLayout::placeStatusPictures() {
+    const double tpp = twipsPerPixel();
+    for (const char* name : kStatusPictures) {
+        QWidget* w = m_statusBar.findChild<QWidget*>(QLatin1String(name));
+        const auto design = layout::designPlace(QLatin1String(name));
+        if (!w || !design || !w->parentWidget() || managedByLayout(w))
+            continue;
+        const QPoint at(layout::toPixels(design->left(), tpp),
+                        layout::toPixels(design->top(), tpp));
+        w->move(w->parentWidget()->mapFrom(&m_statusBar, at));
+    }
+}
+
+void MainWindowLayout::updateMinimumSize() {
+    const QWidget* page = m_tabs.currentWidget();
+    if (!page || !m_window.isVisible() || page->width() <= 0 || page->height() <= 0)
+        return;
+    // The frame, header row and status bar around the page, as this style draws them.
+    const QSize chrome = m_window.size() - page->size();
+    const QSize minimum = layout::minimumPageSize(twipsPerPixel()) + chrome;
+    if (m_window.minimumSize() != minimum)
+        m_window.setMinimumSize(minimum);
+}
