@@ -21,6 +21,19 @@ public:
     bool askYesNo(QWidget* parent, const QString& title, const QString& text) override;
 };
 
+// A message with only an OK button.
+class TellOk {
+public:
+    virtual ~TellOk() = default;
+    virtual void tellOk(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+// The modal message box.
+class MessageBoxTell : public TellOk {
+public:
+    void tellOk(QWidget* parent, const QString& title, const QString& text) override;
+};
+
 // The program's entry in the desktop's auto-start list.
 class AutoStart {
 public:
@@ -45,6 +58,7 @@ struct Form1Services {
     QString settingsFile;  // empty: the user's settings file
     QStringList arguments; // the command line without the program's name
     AskYesNo* ask = nullptr;
+    TellOk* tell = nullptr;
     AutoStart* autoStart = nullptr;
     DelayedChecks* checks = nullptr;
     std::function<QDateTime()> now; // the clock of the delayed checks

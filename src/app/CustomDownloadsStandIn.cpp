@@ -1,6 +1,6 @@
 #include "app/CustomDownloadsStandIn.h"
 
-#include "app/Layout.h"
+#include "platform/Twips.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -24,8 +24,8 @@ QDialog* createCustomDownloadsForm(QWidget* parent) {
     QObject::connect(close, &QPushButton::clicked, form, &QDialog::close);
 
     const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-    const double tpp = layout::twipsPerPixel(screen ? screen->logicalDotsPerInchX() : 96.0);
-    form->setFixedSize(layout::toPixels(3700, tpp), layout::toPixels(840, tpp));
+    const double tpp = platform::twips::perPixel(form);
+    form->setFixedSize(platform::twips::toPixels(3700, tpp), platform::twips::toPixels(840, tpp));
     if (screen)
         form->move(screen->availableGeometry().center() - form->rect().center());
     return form;

@@ -1,5 +1,7 @@
 #include "app/Layout.h"
 
+#include "solar/ViewerLayout.h"
+
 #include <QtMath>
 
 #include <cmath>
@@ -335,37 +337,27 @@ void layoutSolar(Work& w, double TW, double TH) {
     const QString pic = QStringLiteral("Picture2");
     const QString caption = QStringLiteral("Label4");
     const QString combo = QStringLiteral("Combo1");
-
-    const QRectF picture = w.get(pic);
-    const double captionW = w.get(caption).width();
-    const double P = TW / 2 - picture.width() / 2 + 1400;
-    if (P < 3240) {
-        w.setLeft(pic, 3240);
-        w.setLeft(caption, 3240);
-        w.setLeft(combo, 3340 + captionW);
-    } else {
-        w.setLeft(pic, P);
-        w.setLeft(caption, P);
-        w.setLeft(combo, P + 100 + captionW);
-    }
-
-    const double under = picture.top() + picture.height() + 8;
-    w.setTop(combo, under);
-    w.setTop(caption, under);
-    if (w.get(caption).top() > TH)
-        w.setTop(caption, 360);
-    if (w.get(combo).top() > TH)
-        w.setTop(combo, 360 + w.get(caption).height());
+    const QString list = QStringLiteral("XPLV4");
 
     w.setBottom(QStringLiteral("Line1"), TH - 64);
-
-    const QString list = QStringLiteral("XPLV4");
     w.setHeight(list, TH - 3800);
+
+    // The picture side is the solar tab's own rule, which its viewer also follows.
+    const QRectF picture = w.get(pic);
+    const QRectF label = w.get(caption);
     const QRectF l = w.get(list);
-    const double scrollTop = l.top() + l.height() + 60;
-    w.setTop(QStringLiteral("ImageHScroll"), scrollTop);
+    const solar::SolarTabPlaces places =
+        solar::solarTabPlaces({TW, TH, picture.top(), picture.width(), picture.height(),
+                               label.width(), label.height(), l.top(), l.height()});
+    w.setLeft(pic, places.pictureLeft);
+    w.setLeft(caption, places.label4Left);
+    w.setLeft(combo, places.combo1Left);
+    w.setTop(combo, places.under.combo1Top);
+    w.setTop(caption, places.under.label4Top);
+
+    w.setTop(QStringLiteral("ImageHScroll"), places.scrollTop);
     for (int i = 2011; i <= 2015; ++i)
-        w.setTop(QStringLiteral("XPButton%1").arg(i), scrollTop + 300);
+        w.setTop(QStringLiteral("XPButton%1").arg(i), places.buttonsTop);
 }
 
 void layoutCountdown(Work& w, const Input& in, double TW, double TH) {
@@ -395,27 +387,6 @@ void layoutPrefs(Work& w, double TW, double TH) {
 }
 
 } // namespace
-
-double twipsPerPixel(double logicalDpi) {
-    return logicalDpi > 0 ? kTwipsPerInch / logicalDpi : 15.0;
-}
-
-int toPixels(double twips, double tpp) {
-    return qRound(twips / tpp);
-}
-
-double toTwips(double pixels, double tpp) {
-    return pixels * tpp;
-}
-
-QRect toPixels(const QRectF& twips, double tpp) {
-    return QRect(toPixels(twips.left(), tpp), toPixels(twips.top(), tpp),
-                 toPixels(twips.width(), tpp), toPixels(twips.height(), tpp));
-}
-
-QRectF toTwips(const QRect& pixels, double tpp) {
-    return QRectF(pixels.x() * tpp, pixels.y() * tpp, pixels.width() * tpp, pixels.height() * tpp);
-}
 
 QSizeF outerSizeForPage(const QSizeF& page, double statusBarHeight) {
     return QSizeF(page.width() + kFrameWidth,

@@ -18,8 +18,6 @@
 // designed, except status bar panel widths, which are pixels.
 namespace layout {
 
-constexpr double kTwipsPerInch = 1440.0;
-
 // The rules work from the window's outer size, of which the tab control takes all but
 // this much across and this much plus the status bar down.
 constexpr double kFrameWidth = 64;
@@ -29,14 +27,6 @@ constexpr double kDesignWindowWidth = 9852;
 constexpr double kDesignWindowHeight = 6552;
 constexpr double kDesignStatusBarHeight = 372;
 constexpr int kDesignPanelWidths[5] = {141, 125, 100, 66, 369};
-
-// Twips per (logical) pixel; 15 at 96 dpi. High-DPI screens scale logical pixels, so
-// they lay out as 96 dpi does.
-double twipsPerPixel(double logicalDpi);
-int toPixels(double twips, double tpp);
-double toTwips(double pixels, double tpp);
-QRect toPixels(const QRectF& twips, double tpp);
-QRectF toTwips(const QRect& pixels, double tpp);
 
 // The tab bodies start this far below the tab control's top edge; a tab page's origin
 // is (0, kTabHeaderHeight) in the tab control's coordinates.

@@ -1,6 +1,6 @@
 #include "app/MainWindowInput.h"
 
-#include "app/TabRules.h"
+#include "channels/SidebarRules.h"
 #include "platform/SharedState.h"
 #include "platform/StatusPanels.h"
 
@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -94,13 +95,28 @@ void MainWindowInput::keyPressed(QObject* receiver, QEvent* event) {
 }
 
 void MainWindowInput::pointerMoved(QObject* receiver, QEvent* event) {
-    auto* w = qobject_cast<QWidget*>(receiver);
-    if (!w || !m_tabs || !m_tvPage || !m_sidebar || m_tabs->currentWidget() != m_tvPage)
-        return;
-    if (w != m_tvPage && !m_tvPage->isAncestorOf(w))
+    if (!m_tabs || !m_tvPage || !m_sidebar || m_tabs->currentWidget() != m_tvPage)
         return;
     const auto* move = static_cast<QMouseEvent*>(event);
-    const QPoint onTabs = w->mapTo(m_tabs.data(), move->position().toPoint());
-    if (tabs::sidebarFromTabPointer(onTabs).has_value())
+    QPoint onTabs;
+    if (auto* w = qobject_cast<QWidget*>(receiver)) {
+        if (w != m_tvPage && !m_tvPage->isAncestorOf(w))
+            return;
+        onTabs = w->mapTo(m_tabs.data(), move->position().toPoint());
+    } else if (auto* win = qobject_cast<QWindow*>(receiver)) {
+        // A native window embedded in the page (the player's picture) gets the moves over
+        // it itself; the main window's own window hands its moves on to the widgets.
+        const QWindow* own = m_window.windowHandle();
+        if (!own || win == own || !own->isAncestorOf(win))
+            return;
+        const QPoint global = move->globalPosition().toPoint();
+        const QPoint onPage = m_tvPage->mapFromGlobal(global);
+        if (!m_tvPage->rect().contains(onPage))
+            return;
+        onTabs = m_tvPage->mapTo(m_tabs.data(), onPage);
+    } else {
+        return;
+    }
+    if (channels::sidebarFromTabPointer(onTabs).has_value())
         m_sidebar(onTabs.x());
 }

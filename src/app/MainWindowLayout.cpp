@@ -2,6 +2,7 @@
 
 #include "app/StatusBar.h"
 #include "platform/SharedState.h"
+#include "platform/Twips.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -101,8 +102,7 @@ bool MainWindowLayout::trayAvailable() const {
 }
 
 double MainWindowLayout::twipsPerPixel() const {
-    const QScreen* screen = m_window.screen();
-    return layout::twipsPerPixel(screen ? screen->logicalDotsPerInchX() : 96.0);
+    return platform::twips::perPixel(&m_window);
 }
 
 QWidget* MainWindowLayout::findControl(const QString& name, Frame frame) const {
@@ -147,11 +147,12 @@ layout::Input MainWindowLayout::currentInput() const {
     in.twipsPerPixel = tpp;
     in.tab = m_tabs.currentIndex();
     if (m_statusBar.height() > 0)
-        in.statusBarHeight = layout::toTwips(m_statusBar.height(), tpp);
-    QSizeF page(layout::toTwips(m_tabs.width(), tpp), layout::toTwips(m_tabs.height(), tpp));
+        in.statusBarHeight = platform::twips::toTwips(m_statusBar.height(), tpp);
+    QSizeF page(platform::twips::toTwips(m_tabs.width(), tpp),
+                platform::twips::toTwips(m_tabs.height(), tpp));
     if (const QWidget* current = m_tabs.currentWidget())
-        page =
-            QSizeF(layout::toTwips(current->width(), tpp), layout::toTwips(current->height(), tpp));
+        page = QSizeF(platform::twips::toTwips(current->width(), tpp),
+                      platform::twips::toTwips(current->height(), tpp));
     in.window = layout::outerSizeForPage(page, in.statusBarHeight);
     in.panel4Width = m_statusBar.panelWidth(4);
     in.panel5Width = m_statusBar.panelWidth(5);
@@ -164,9 +165,9 @@ layout::Input MainWindowLayout::currentInput() const {
         QWidget* origin = w ? frameWidget(frame, w) : nullptr;
         if (!origin)
             continue;
-        QRectF r = layout::toTwips(QRect(w->mapTo(origin, QPoint(0, 0)), w->size()), tpp);
+        QRectF r = platform::twips::toTwips(QRect(w->mapTo(origin, QPoint(0, 0)), w->size()), tpp);
         if (frame == Frame::Parent)
-            r = layout::toTwips(w->geometry(), tpp);
+            r = platform::twips::toTwips(w->geometry(), tpp);
         if (frame == Frame::TabControl)
             r.translate(0, layout::kTabHeaderHeight);
         in.current.insert(name, r);
@@ -201,7 +202,7 @@ void MainWindowLayout::apply(const layout::Result& result) {
         QRectF r = result.rect(p.name);
         if (p.frame == Frame::TabControl)
             r.translate(0, -layout::kTabHeaderHeight);
-        const QRect px = layout::toPixels(r, tpp);
+        const QRect px = platform::twips::toPixels(r, tpp);
         const QPoint topLeft =
             p.frame == Frame::Parent ? px.topLeft() : parent->mapFrom(origin, px.topLeft());
         const QRect target(topLeft, px.size());
@@ -235,8 +236,8 @@ void MainWindowLayout::placeStatusPictures() {
         const auto design = layout::designPlace(QLatin1String(name));
         if (!w || !design || !w->parentWidget() || managedByLayout(w))
             continue;
-        const QPoint at(layout::toPixels(design->left(), tpp),
-                        layout::toPixels(design->top(), tpp));
+        const QPoint at(platform::twips::toPixels(design->left(), tpp),
+                        platform::twips::toPixels(design->top(), tpp));
         w->move(w->parentWidget()->mapFrom(&m_statusBar, at));
     }
 }

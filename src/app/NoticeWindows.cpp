@@ -3,6 +3,7 @@
 #include "app/StartupRules.h"
 #include "platform/Desktop.h"
 
+#include "platform/Twips.h"
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,7 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-using app::twipsToPixels;
+using platform::twips::toPixels;
 
 namespace {
 
@@ -54,7 +55,7 @@ void FramedNotice::paintEvent(QPaintEvent*) {
 
 ClosingApp::ClosingApp(QWidget* owner) : FramedNotice(QColor(0, 0, 128), owner, Qt::Tool) {
     setObjectName(QStringLiteral("ClosingApp"));
-    setFixedSize(twipsToPixels(3480), twipsToPixels(1320));
+    setFixedSize(toPixels(3480), toPixels(1320));
     auto* layout = new QVBoxLayout(this);
     Label1 = centredLabel(this, "Label1", tr("Please Wait Closing..."),
                           QFont(QStringLiteral("Arial"), 13.8), Qt::black);
@@ -76,7 +77,7 @@ void ClosingApp::showNotice() {
 StartupForm::StartupForm(const QString& webAddress, QWidget* parent)
     : FramedNotice(QColor(0, 0, 255), parent, Qt::SplashScreen), Timer1(new QTimer(this)) {
     setObjectName(QStringLiteral("StartupForm"));
-    setFixedSize(twipsToPixels(4452), twipsToPixels(2412));
+    setFixedSize(toPixels(4452), toPixels(2412));
     const QColor blue(0, 0, 255);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);

@@ -9,6 +9,10 @@ bool MessageBoxAsk::askYesNo(QWidget* parent, const QString& title, const QStrin
                                  QMessageBox::Yes) == QMessageBox::Yes;
 }
 
+void MessageBoxTell::tellOk(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text, QMessageBox::Ok);
+}
+
 namespace pending {
 
 void createTrayWindow(QWidget*) {}

@@ -6,11 +6,11 @@
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
 
+#include "platform/Twips.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-using app::twipsToPixels;
+using platform::twips::toPixels;
 
 void MakeTopmost(QWidget* window) {
     if (!window)
@@ -42,7 +42,7 @@ namespace {
 // Places a control at its position in twips inside the frame.
 template <typename W> W* place(W* w, const char* name, int leftTw, int topTw) {
     w->setObjectName(QString::fromLatin1(name));
-    w->move(twipsToPixels(leftTw), twipsToPixels(topTw));
+    w->move(toPixels(leftTw), toPixels(topTw));
     return w;
 }
 
@@ -54,7 +54,7 @@ QFrame* blueRule(QWidget* parent, const char* name, int yTw, int widthPx) {
     QPalette p = line->palette();
     p.setColor(QPalette::Window, QColor(0, 0, 255));
     line->setPalette(p);
-    line->setGeometry(twipsToPixels(120), twipsToPixels(yTw), widthPx, 1);
+    line->setGeometry(toPixels(120), toPixels(yTw), widthPx, 1);
     return line;
 }
 
@@ -65,8 +65,8 @@ PrefsTab::PrefsTab(SharedState& state, platform::SettingsStore& settings, AutoSt
     : QWidget(parent), m_state(state), m_settings(settings), m_autoStart(autoStart) {
     setObjectName(QStringLiteral("PrefsTab"));
     buildFrame();
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(PrefsFrame, 0, 0, Qt::AlignCenter);
+    // The main window's layout centres the frame on the tab; until then, its design place.
+    PrefsFrame->move(toPixels(1588, platform::twips::perPixel(this)), 0);
     connectRules();
 }
 
@@ -75,7 +75,7 @@ PrefsTab::~PrefsTab() = default;
 void PrefsTab::buildFrame() {
     PrefsFrame = new QGroupBox(tr("Preferences"), this);
     PrefsFrame->setObjectName(QStringLiteral("PrefsFrame"));
-    PrefsFrame->setFixedSize(twipsToPixels(6612), twipsToPixels(5412));
+    PrefsFrame->setFixedSize(toPixels(6612), toPixels(5412));
     PrefsFrame->setFont(QFont(QStringLiteral("Arial"), 9));
     PrefsFrame->setStyleSheet(QStringLiteral(
         "QGroupBox#PrefsFrame { border: 1px solid rgb(0, 0, 255); border-radius: 4px;"
@@ -102,7 +102,7 @@ void PrefsTab::buildFrame() {
     StartChannelCombo->setEditable(true);
     StartChannelCombo->setEditText(QStringLiteral("Select Channel"));
     StartChannelCombo->setAccessibleName(tr("Start Channel"));
-    StartChannelCombo->resize(twipsToPixels(3012), StartChannelCombo->sizeHint().height());
+    StartChannelCombo->resize(toPixels(3012), StartChannelCombo->sizeHint().height());
     AutoDownloadChannelsCheck =
         check(tr("Auto Download TV Channel Updates"), "AutoDownloadChannelsCheck", 360, 720, true);
     ConvertToJPGCheck =
@@ -115,9 +115,9 @@ void PrefsTab::buildFrame() {
     AspectCheck = check(tr("Maintain Aspect Ratio"), "AspectCheck", 360, 1440, false);
     XPButton2017 = place(new QPushButton(tr("Edit Channel List"), f), "XPButton2017", 4800, 1440);
     XPButton2017->setAccessibleName(XPButton2017->text());
-    XPButton2017->resize(twipsToPixels(1692), twipsToPixels(372));
+    XPButton2017->resize(toPixels(1692), toPixels(372));
 
-    const int ruleWidth = twipsToPixels(6612 - 240);
+    const int ruleWidth = toPixels(6612 - 240);
     blueRule(f, "PrefsRule1", 1800, ruleWidth);
     PauseTVOpt = option(tr("Pause TV when changing Tabs"), "PauseTVOpt", 360, 1920, false);
     StopTVOpt = option(tr("Stop TV When changing Tabs"), "StopTVOpt", 360, 2280, false);
@@ -137,7 +137,7 @@ void PrefsTab::buildFrame() {
     SohoPathText = place(new QLineEdit(f), "SohoPathText", 2280, 4920);
     // A caption wider than its design room (other fonts than Arial) pushes the box
     // right; the box keeps its right edge.
-    const int boxRight = twipsToPixels(6612 - 240);
+    const int boxRight = toPixels(6612 - 240);
     const int boxLeft = qMax(SohoPathText->x(), Label8->geometry().right() + 6);
     SohoPathText->setGeometry(boxLeft, SohoPathText->y(), boxRight - boxLeft,
                               SohoPathText->sizeHint().height());

@@ -32,9 +32,4 @@ bool startupChecksDue(const QString& lastUpdate, const QDateTime& now,
 // then the height likewise, with the top edge.
 QList<QRect> foldSteps(const QRect& twips);
 
-constexpr int TwipsPerPixel = 15;
-constexpr int twipsToPixels(int twips) {
-    return (twips >= 0 ? twips + TwipsPerPixel / 2 : twips - TwipsPerPixel / 2) / TwipsPerPixel;
-}
-
 } // namespace app

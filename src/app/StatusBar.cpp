@@ -1,6 +1,6 @@
 #include "app/StatusBar.h"
 
-#include "app/StartupRules.h"
+#include "platform/Twips.h"
 
 #include <QLabel>
 
@@ -47,7 +47,7 @@ int StatusBar::panelWidth(int panel) const {
 }
 
 QSize StatusBar::sizeHint() const {
-    return {0, app::twipsToPixels(372)};
+    return {0, platform::twips::toPixels(372)};
 }
 
 QSize StatusBar::minimumSizeHint() const {

@@ -1,14 +1,9 @@
 #pragma once
 
-#include <QPoint>
-#include <QRect>
-
-#include <optional>
-
 struct Preferences;
 
-// What the main window does when the user changes tab, and when the channel tree panel
-// slides out and back. The main window carries the decisions out in order.
+// What the main window does when the user changes tab. The main window carries the
+// decisions out in order. (Web tabs: WebTabs::isWebTab; the tree panel: channels/SidebarRules.h.)
 namespace tabs {
 
 enum Tab {
@@ -27,8 +22,6 @@ constexpr int kTabCount = 10;
 
 // Play states of the stream player.
 enum PlayState { Stopped = 0, Contacting = 1, Buffering = 2, Playing = 3, Paused = 4 };
-
-bool isWebTab(int tab);
 
 // The decisions of a change from tab `from` to tab `to` that need nothing read on the way.
 struct TabSwitchPlan {
@@ -66,14 +59,5 @@ enum class ReturnPicture {
 };
 // Coming back to the TV tab, with the play state read after the play request.
 ReturnPicture pictureOnReturn(int to, int playStateNow, int tvStateOnLeave, bool hasVideo);
-
-// The tree panel: true shows it, false hides it.
-bool sidebarShows(int x);
-// Pointer over the tab control, in pixels: below the header row it acts on the panel.
-std::optional<bool> sidebarFromTabPointer(const QPoint& pointer);
-
-// `MouseTimer` tick: true when the tree panel folds back. The rectangle is the window's
-// outer one on the screen; a point on its edge counts as inside.
-bool foldsBack(const QRect& window, const QPoint& pointer);
 
 } // namespace tabs

@@ -4,11 +4,13 @@
 #include "channels/ChannelTree.h"
 #include "channels/PictureBox.h"
 #include "channels/PlaybackStatus.h"
+#include "channels/SidebarRules.h"
 #include "platform/AppPaths.h"
 #include "platform/Desktop.h"
 #include "platform/SharedState.h"
 #include "platform/StatusPanels.h"
 #include "platform/StreamPlayer.h"
+#include "platform/Twips.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -36,11 +38,6 @@ const QString PlayPicture = QStringLiteral("mm-play small.ico");
 const QString PausePicture = QStringLiteral("mm-pause small.ico");
 const QString AppTitle = QStringLiteral("Skyvane");
 const QString NoChannelMessage = QStringLiteral("Please Select a Channel");
-
-// Twips of the window's design, at 15 twips per pixel.
-constexpr int px(int twips) {
-    return (twips + 7) / 15;
-}
 
 bool isGroupName(const QString& text) {
     for (const ChannelGroup& g : channelGroups()) {
@@ -200,7 +197,8 @@ TvTab::TvTab(SharedState& state, platform::SettingsStore& settings, StatusPanels
 
     d->Picture3->raise();
     d->XPFrame202->raise();
-    resize(px(9852), px(5755));
+    const double tpp = platform::twips::perPixel(this);
+    resize(platform::twips::toPixels(9788, tpp), platform::twips::toPixels(5755 - 360, tpp));
     layoutControls();
 }
 
@@ -315,7 +313,7 @@ void TvTab::BuildTreeView() {
 }
 
 void TvTab::Sidebar(int x) {
-    if (x < 210) {
+    if (sidebarShows(x)) {
         d->XPFrame202->show();
         d->XPFrame202->raise();
         d->MouseTimer->start();
@@ -326,13 +324,7 @@ void TvTab::Sidebar(int x) {
 }
 
 void TvTab::mouseTimerTick() {
-    // The panel folds away once the pointer moves right past it inside the window;
-    // leaving the window leaves it out.
-    const QRect r = window()->frameGeometry().adjusted(0, 0, 1, 1);
-    const QPoint pos = QCursor::pos();
-    if (!r.contains(pos))
-        return;
-    if (pos.x() - r.left() > 225) {
+    if (foldsBack(window()->frameGeometry(), QCursor::pos())) {
         d->XPFrame202->hide();
         d->MouseTimer->stop();
     }
@@ -541,30 +533,29 @@ void TvTab::ShowPreviewPanel() {}
 void TvTab::PreviewUpdate() {}
 void TvTab::EnablePreviewRefreshTimer() {}
 
-// ---- layout ----
+// ---- layout
 
-void TvTab::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutControls();
-}
-
+// Where the controls start out. The main window's layout places the player's area, the
+// tree panel and the row under them whenever the window or the tab changes.
 void TvTab::layoutControls() {
-    const int left = px(120);
-    const int top = 4;
-    const int rowHeight = px(300);
+    using platform::twips::toPixels;
+    const double tpp = platform::twips::perPixel(this);
+    const int left = toPixels(120, tpp);
+    const int rowHeight = toPixels(300, tpp);
     const int comboHeight = qMax(rowHeight, d->ChannelCombo->sizeHint().height());
-    const int rowTop = qMax(top, height() - comboHeight - 6);
+    const int rowTop = qMax(0, height() - comboHeight - 6);
     const int areaWidth = qMax(0, width() - 2 * left);
-    const int areaHeight = qMax(0, rowTop - 2 - top);
+    const int areaHeight = qMax(0, rowTop - toPixels(32, tpp));
 
-    d->player.setGeometry(left, top, areaWidth, areaHeight);
-    d->Picture3->setGeometry(left, top, areaWidth, areaHeight);
-    d->XPFrame202->setGeometry(0, top, px(2652), areaHeight);
+    d->player.setGeometry(left, 0, areaWidth, areaHeight);
+    d->Picture3->setGeometry(left, 0, areaWidth, areaHeight);
+    d->XPFrame202->setGeometry(0, 0, toPixels(2652, tpp), areaHeight);
 
-    d->ChannelCombo->setGeometry(left, rowTop, px(4572), comboHeight);
-    d->status2->volumeSlider()->setGeometry(px(4800), rowTop + 2, px(1452), px(252));
-    d->XPButton202->setGeometry(px(6400), rowTop, rowHeight, rowHeight);
-    d->XPButton203->setGeometry(px(6720), rowTop, rowHeight, rowHeight);
-    d->XPButton201->setGeometry(px(7080), rowTop, px(1092), rowHeight);
-    d->XPButton2022->setGeometry(px(8280), rowTop, px(732), rowHeight);
+    d->ChannelCombo->setGeometry(left, rowTop, toPixels(4572, tpp), comboHeight);
+    d->status2->volumeSlider()->setGeometry(toPixels(4800, tpp), rowTop + toPixels(24, tpp),
+                                            toPixels(1452, tpp), toPixels(252, tpp));
+    d->XPButton202->setGeometry(toPixels(6400, tpp), rowTop, rowHeight, rowHeight);
+    d->XPButton203->setGeometry(toPixels(6720, tpp), rowTop, rowHeight, rowHeight);
+    d->XPButton201->setGeometry(toPixels(7080, tpp), rowTop, toPixels(1092, tpp), rowHeight);
+    d->XPButton2022->setGeometry(toPixels(8280, tpp), rowTop, toPixels(732, tpp), rowHeight);
 }

@@ -58,7 +58,6 @@ public:
     channels::PlaybackStatus* playbackStatus() const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

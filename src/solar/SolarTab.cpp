@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
 #include "platform/StatusPanels.h"
+#include "platform/Twips.h"
 #include "solar/Catalogue.h"
 #include "solar/CollectionIndex.h"
 #include "solar/FileList.h"
@@ -24,12 +25,12 @@
 namespace {
 
 // Design places in the tab control's coordinates (twips).
-constexpr int kLeftTwips = 60;
-constexpr int kColumnWidthTwips = 3060;
-constexpr int kListTopTwips = 3000;
-constexpr int kListBottomGapTwips = 3800;
-constexpr int kLineLeftTwips = 3180;
-constexpr int kLineBottomGapTwips = 64;
+constexpr double kLeftTwips = 60;
+constexpr double kColumnWidthTwips = 3060;
+constexpr double kListTopTwips = 3000;
+constexpr double kListBottomGapTwips = 3800;
+constexpr double kLineLeftTwips = 3180;
+constexpr double kLineBottomGapTwips = 64;
 
 // The viewer as the index and the download run use it.
 class ViewerDisplay : public solar::CollectionDisplay {
@@ -159,15 +160,20 @@ void SolarTab::stopAnimation() {
     d->viewer->stopAnimation();
 }
 
-void SolarTab::showTab() {
+QString SolarTab::showTab() {
     d->viewer->Picture2->setVisible(true);
     d->viewer->Combo1->setVisible(true);
     const QString folder = d->state.SohoSavePath;
-    if (!platform::FileExists(folder))
-        QDir().mkdir(platform::resolveText(folder)); // one level, as the folder box allows
+    if (!platform::FileExists(folder)) {
+        // One level, as the folder box allows; a missing parent is the user's to fix.
+        const QString native = platform::resolveText(folder);
+        if (!QDir().mkdir(native))
+            return QStringLiteral("Path not found: %1").arg(folder);
+    }
     d->files->setPath(folder);
     d->files->setPattern(
         solar::collectionPattern(SatTypeCombo->currentText(), SizeCombo->currentText()));
+    return {};
 }
 
 void SolarTab::setMessageService(solar::MessageService* messages) {
@@ -200,14 +206,17 @@ void SolarTab::UpdateFileList() {
 
 void SolarTab::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    layoutControls();
+    placeOwnControls();
 }
 
-void SolarTab::layoutControls() {
-    using solar::twipsToPixels;
-    const int left = twipsToPixels(kLeftTwips);
-    const int width = twipsToPixels(kColumnWidthTwips);
-    const int listTop = solar::tabYToPageY(kListTopTwips);
+// The selectors, the download button and the counters: the main window's layout does not
+// place these. The viewer fills the page, whose coordinates it shares.
+void SolarTab::placeOwnControls() {
+    using platform::twips::toPixels;
+    const double tpp = platform::twips::perPixel(this);
+    const int left = toPixels(kLeftTwips, tpp);
+    const int width = toPixels(kColumnWidthTwips, tpp);
+    const int listTop = solar::tabYToPageY(kListTopTwips, tpp);
 
     // Above the list: the selectors, the button and the four counters.
     int y = 4;
@@ -227,13 +236,21 @@ void SolarTab::layoutControls() {
         f->setGeometry(left, y, width, fieldHeight);
         y += fieldHeight + 1;
     }
-
-    const int tabHeight = solar::pageYToTabY(height());
-    d->index->XPLV4->setGeometry(left, listTop, width,
-                                 std::max(0, twipsToPixels(tabHeight - kListBottomGapTwips)));
-    const int lineX = twipsToPixels(kLineLeftTwips);
-    d->line->setGeometry(lineX - 1, 0, 3,
-                         std::max(0, solar::tabYToPageY(tabHeight - kLineBottomGapTwips)));
     d->viewer->setGeometry(rect());
+}
+
+// Where the list, the dividing line and the viewer's controls start out, until the main
+// window's layout places them.
+void SolarTab::layoutControls() {
+    using platform::twips::toPixels;
+    placeOwnControls();
+    const double tpp = platform::twips::perPixel(this);
+    const double tabHeight = solar::pageYToTabY(height(), tpp);
+    d->index->XPLV4->setGeometry(toPixels(kLeftTwips, tpp), solar::tabYToPageY(kListTopTwips, tpp),
+                                 toPixels(kColumnWidthTwips, tpp),
+                                 std::max(0, toPixels(tabHeight - kListBottomGapTwips, tpp)));
+    const int lineX = toPixels(kLineLeftTwips, tpp);
+    d->line->setGeometry(lineX - 1, 0, 3,
+                         std::max(0, solar::tabYToPageY(tabHeight - kLineBottomGapTwips, tpp)));
     d->viewer->layoutControls();
 }

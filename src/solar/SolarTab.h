@@ -40,7 +40,9 @@ public:
     void LoadCombos();    // the latest-image selector from the site list
     void UpdateSites();   // fetches the site list (delayed start-up checks)
     void stopAnimation(); // `PlaybackTimer` off
-    void showTab();       // the tab became current: folder, file pattern, refresh
+    // The tab became current: folder, file pattern, refresh. Returns the description of
+    // a failure (the save folder could not be made), empty when all went well.
+    QString showTab();
 
     // Message boxes of the tab (the real ones unless replaced; not owned).
     void setMessageService(solar::MessageService* messages);
@@ -63,6 +65,7 @@ protected:
 
 private:
     void layoutControls();
+    void placeOwnControls();
 
     struct Private;
     Private* d;

@@ -6,6 +6,7 @@
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
 #include "platform/StatusPanels.h"
+#include "platform/Twips.h"
 #include "solar/SiteList.h"
 #include "solar/ViewerFrames.h"
 #include "solar/ViewerLayout.h"
@@ -35,12 +36,12 @@
 namespace {
 
 const QString kMessageTitle = QStringLiteral("Skyvane");
-constexpr int kPictureTopTwips = 310;
-constexpr int kStepButtonTwips = 372;
-constexpr int kDesignListTopTwips = 3000;
-constexpr int kDesignListBottomGapTwips = 3800;
-constexpr int kDesignListWidthTwips = 3060;
-constexpr int kListLeftTwips = 60;
+constexpr double kPictureTopTwips = 310;
+constexpr double kStepButtonTwips = 372;
+constexpr double kDesignListTopTwips = 3000;
+constexpr double kDesignListBottomGapTwips = 3800;
+constexpr double kDesignListWidthTwips = 3060;
+constexpr double kListLeftTwips = 60;
 
 class BusyCursor {
 public:
@@ -69,7 +70,7 @@ QPushButton* makeStepButton(QWidget* parent, const QString& name, const QString&
     b->setAccessibleName(tip);
     b->setIcon(icon);
     b->setFocusPolicy(Qt::TabFocus);
-    const int side = solar::twipsToPixels(kStepButtonTwips);
+    const int side = platform::twips::toPixels(kStepButtonTwips, platform::twips::perPixel(parent));
     b->setFixedSize(side, side);
     return b;
 }
@@ -133,7 +134,8 @@ SolarViewer::SolarViewer(SharedState& state, platform::SettingsStore& settings,
     XPButton207->setObjectName(QStringLiteral("XPButton207"));
     XPButton207->setToolTip(QStringLiteral("More Options to Download Multiple Collections"));
     XPButton207->setAccessibleName(XPButton207->text());
-    XPButton207->resize(solar::twipsToPixels(732), solar::twipsToPixels(300));
+    XPButton207->resize(platform::twips::toPixels(732, platform::twips::perPixel(this)),
+                        platform::twips::toPixels(300, platform::twips::perPixel(this)));
 
     PlaybackTimer = new QTimer(this);
     PlaybackTimer->setObjectName(QStringLiteral("PlaybackTimer"));
@@ -163,6 +165,8 @@ SolarViewer::SolarViewer(SharedState& state, platform::SettingsStore& settings,
     connect(PlaybackTimer, &QTimer::timeout, this, &SolarViewer::animationTick);
     connect(ImageHScroll, &QScrollBar::valueChanged, this, &SolarViewer::onScrollMoved);
     connect(Picture2, &ViewerPicture::resized, this, &SolarViewer::placeUnderPicture);
+    // "More" rides on the step buttons' row, wherever the main window's layout puts it.
+    XPButton2015->installEventFilter(this);
     connect(Combo1, &QComboBox::activated, this, [this] {
         BusyCursor busy;
         LoadLatestImage();
@@ -171,7 +175,9 @@ SolarViewer::SolarViewer(SharedState& state, platform::SettingsStore& settings,
     layoutControls();
 }
 
-SolarViewer::~SolarViewer() = default;
+SolarViewer::~SolarViewer() {
+    XPButton2015->removeEventFilter(this);
+}
 
 // ---- wiring
 
@@ -561,6 +567,8 @@ bool SolarViewer::requestDelete(QTreeWidgetItem* item) {
 }
 
 bool SolarViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == XPButton2015 && event->type() == QEvent::Move)
+        placeMoreButton();
     if (d->list && watched == d->list && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         if (QTreeWidgetItem* item = d->list->currentItem())
@@ -591,48 +599,49 @@ void SolarViewer::showMore() {
 // ---- layout
 
 void SolarViewer::placeUnderPicture() {
+    const double tpp = platform::twips::perPixel(this);
     const solar::UnderPicture u = solar::placeUnderPicture(
-        solar::pageYToTabY(Picture2->y()), solar::pixelsToTwips(Picture2->height()),
-        solar::pixelsToTwips(Label4->height()), solar::pageYToTabY(height()));
-    Label4->move(Label4->x(), solar::tabYToPageY(u.label4Top));
-    Combo1->move(Combo1->x(), solar::tabYToPageY(u.combo1Top));
+        solar::pageYToTabY(Picture2->y(), tpp), platform::twips::toTwips(Picture2->height(), tpp),
+        platform::twips::toTwips(Label4->height(), tpp), solar::pageYToTabY(height(), tpp));
+    Label4->move(Label4->x(), solar::tabYToPageY(u.label4Top, tpp));
+    Combo1->move(Combo1->x(), solar::tabYToPageY(u.combo1Top, tpp));
+}
+
+void SolarViewer::placeMoreButton() {
+    XPButton207->move(XPButton207->x(), XPButton2015->y());
 }
 
 void SolarViewer::layoutControls() {
-    const int tabHeight = solar::pageYToTabY(height());
-    QRect listRect(solar::twipsToPixels(kListLeftTwips), solar::tabYToPageY(kDesignListTopTwips),
-                   solar::twipsToPixels(kDesignListWidthTwips),
-                   solar::twipsToPixels(tabHeight - kDesignListBottomGapTwips));
+    using platform::twips::toPixels;
+    using platform::twips::toTwips;
+    const double tpp = platform::twips::perPixel(this);
+    const double tabHeight = solar::pageYToTabY(height(), tpp);
+    QRect listRect(toPixels(kListLeftTwips, tpp), solar::tabYToPageY(kDesignListTopTwips, tpp),
+                   toPixels(kDesignListWidthTwips, tpp),
+                   toPixels(tabHeight - kDesignListBottomGapTwips, tpp));
     if (d->list && d->list->parentWidget())
         listRect =
             QRect(mapFrom(window(), d->list->mapTo(window(), QPoint(0, 0))), d->list->size());
 
     const solar::SolarTabPlaces places = solar::solarTabPlaces(
-        {solar::pixelsToTwips(width()), tabHeight, solar::pageYToTabY(Picture2->y()),
-         solar::pixelsToTwips(Picture2->width()), solar::pixelsToTwips(Picture2->height()),
-         solar::pixelsToTwips(Label4->width()), solar::pixelsToTwips(Label4->height()),
-         solar::pageYToTabY(listRect.y()), solar::pixelsToTwips(std::max(listRect.height(), 0))});
+        {toTwips(width(), tpp), tabHeight, solar::pageYToTabY(Picture2->y(), tpp),
+         toTwips(Picture2->width(), tpp), toTwips(Picture2->height(), tpp),
+         toTwips(Label4->width(), tpp), toTwips(Label4->height(), tpp),
+         solar::pageYToTabY(listRect.y(), tpp), toTwips(std::max(listRect.height(), 0), tpp)});
 
-    Picture2->move(solar::twipsToPixels(places.pictureLeft),
-                   std::max(0, solar::tabYToPageY(kPictureTopTwips)));
-    Label4->move(solar::twipsToPixels(places.label4Left),
-                 solar::tabYToPageY(places.under.label4Top));
-    Combo1->move(solar::twipsToPixels(places.combo1Left),
-                 solar::tabYToPageY(places.under.combo1Top));
+    Picture2->move(toPixels(places.pictureLeft, tpp),
+                   std::max(0, solar::tabYToPageY(kPictureTopTwips, tpp)));
+    Label4->move(toPixels(places.label4Left, tpp), solar::tabYToPageY(places.under.label4Top, tpp));
+    Combo1->move(toPixels(places.combo1Left, tpp), solar::tabYToPageY(places.under.combo1Top, tpp));
 
-    const int scrollTop = solar::tabYToPageY(places.scrollTop);
+    const int scrollTop = solar::tabYToPageY(places.scrollTop, tpp);
     ImageHScroll->setGeometry(listRect.x(), scrollTop, std::max(listRect.width(), 1),
                               ImageHScroll->sizeHint().height());
     int x = listRect.x();
-    const int buttonsTop = solar::tabYToPageY(places.buttonsTop);
+    const int buttonsTop = solar::tabYToPageY(places.buttonsTop, tpp);
     for (QPushButton* b : {XPButton2011, XPButton2012, XPButton2013, XPButton2014, XPButton2015}) {
         b->move(x, buttonsTop);
         x += b->width() + 4;
     }
     XPButton207->move(std::max(x + 4, listRect.right() + 1 - XPButton207->width()), buttonsTop);
-}
-
-void SolarViewer::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutControls();
 }

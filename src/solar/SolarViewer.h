@@ -100,7 +100,8 @@ public:
     // "More" and the five step buttons, for disabling while links are fetched.
     QList<QWidget*> collectionButtons() const;
 
-    // Places the viewer's controls for the page's current size (and under the picture).
+    // First placement of the viewer's controls for the page's current size, by the solar
+    // tab's layout rule; afterwards the main window's layout places them.
     void layoutControls();
 
     // Decoded pictures kept for the animation, in bytes (default 64 MiB).
@@ -124,7 +125,6 @@ signals:
     void pictureShown(const QString& path);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -136,6 +136,7 @@ private:
     void onListRow(QTreeWidgetItem* item);
     void prefetchAhead(int n);
     void placeUnderPicture();
+    void placeMoreButton();
     void fitWindowToPicture();
     void setPlayPicture(const QString& iconFile);
     void showMore();

@@ -3,16 +3,17 @@
 namespace solar {
 
 namespace {
-constexpr int kPictureGapTwips = 8;
-constexpr int kMinPictureLeft = 3240;
-constexpr int kCaptionGap = 100;
-constexpr int kCentreShift = 1400;
-constexpr int kScrollGap = 60;
-constexpr int kButtonsBelowScroll = 300;
+constexpr double kPictureGapTwips = 8;
+constexpr double kMinPictureLeft = 3240;
+constexpr double kCaptionGap = 100;
+constexpr double kCentreShift = 1400;
+constexpr double kScrollGap = 60;
+constexpr double kButtonsBelowScroll = 300;
 constexpr int kFitMargin = 16; // 240 twips
 } // namespace
 
-UnderPicture placeUnderPicture(int pictureTop, int pictureHeight, int label4Height, int tabHeight) {
+UnderPicture placeUnderPicture(double pictureTop, double pictureHeight, double label4Height,
+                               double tabHeight) {
     UnderPicture u{};
     u.label4Top = pictureTop + pictureHeight + kPictureGapTwips;
     u.combo1Top = u.label4Top;
@@ -25,7 +26,7 @@ UnderPicture placeUnderPicture(int pictureTop, int pictureHeight, int label4Heig
 
 SolarTabPlaces solarTabPlaces(const SolarTabMeasures& m) {
     SolarTabPlaces p{};
-    const int centred = m.tabWidth / 2 - m.pictureWidth / 2 + kCentreShift;
+    const double centred = m.tabWidth / 2 - m.pictureWidth / 2 + kCentreShift;
     if (centred < kMinPictureLeft) {
         p.pictureLeft = kMinPictureLeft;
         p.label4Left = kMinPictureLeft;

@@ -3,57 +3,52 @@
 #include <QPoint>
 #include <QSize>
 
-// Placement arithmetic of the solar tab's viewer controls. Design measures are in twips
-// (15 per pixel) in the tab control's coordinates, whose page starts below the 360-twip
-// row of tab headers.
+#include "platform/Twips.h"
+
+// Placement arithmetic of the solar tab's controls. Design measures are in twips in the
+// tab control's coordinates, whose page starts below the 360-twip row of tab headers.
 namespace solar {
 
-inline constexpr int kTwipsPerPixel = 15;
-inline constexpr int kTabHeaderTwips = 360;
+inline constexpr double kTabHeaderTwips = 360;
 
-inline int twipsToPixels(int twips) {
-    return twips >= 0 ? (twips + kTwipsPerPixel / 2) / kTwipsPerPixel
-                      : -((-twips + kTwipsPerPixel / 2) / kTwipsPerPixel);
+// Tab-control y (twips) <-> page y (pixels), at `tpp` twips per pixel.
+inline int tabYToPageY(double twips, double tpp = platform::twips::kDesignPerPixel) {
+    return platform::twips::toPixels(twips - kTabHeaderTwips, tpp);
 }
-inline int pixelsToTwips(int pixels) {
-    return pixels * kTwipsPerPixel;
-}
-
-// Tab-control y (twips) <-> page y (pixels).
-inline int tabYToPageY(int twips) {
-    return twipsToPixels(twips - kTabHeaderTwips);
-}
-inline int pageYToTabY(int pixels) {
-    return pixelsToTwips(pixels) + kTabHeaderTwips;
+inline double pageYToTabY(int pixels, double tpp = platform::twips::kDesignPerPixel) {
+    return platform::twips::toTwips(pixels, tpp) + kTabHeaderTwips;
 }
 
 // Tops of Label4 and Combo1 under the picture: 8 twips below it, or at the top of the
 // tab when they would fall below it.
 struct UnderPicture {
-    int label4Top;
-    int combo1Top;
+    double label4Top;
+    double combo1Top;
 };
-UnderPicture placeUnderPicture(int pictureTop, int pictureHeight, int label4Height, int tabHeight);
+UnderPicture placeUnderPicture(double pictureTop, double pictureHeight, double label4Height,
+                               double tabHeight);
 
-// The solar tab's layout for the viewer's controls (all twips).
+// The solar tab's layout rule for the picture, its selector and the viewer's controls
+// under the collection list (all twips). The main window's layout and the viewer's
+// first placement both use it.
 struct SolarTabMeasures {
-    int tabWidth;
-    int tabHeight;
-    int pictureTop;
-    int pictureWidth;
-    int pictureHeight;
-    int label4Width;
-    int label4Height;
-    int listTop;
-    int listHeight; // the collection list's height as laid out
+    double tabWidth;
+    double tabHeight;
+    double pictureTop;
+    double pictureWidth;
+    double pictureHeight;
+    double label4Width;
+    double label4Height;
+    double listTop;
+    double listHeight; // the collection list's height as laid out
 };
 struct SolarTabPlaces {
-    int pictureLeft;
-    int label4Left;
-    int combo1Left;
+    double pictureLeft;
+    double label4Left;
+    double combo1Left;
     UnderPicture under;
-    int scrollTop;
-    int buttonsTop;
+    double scrollTop;
+    double buttonsTop;
 };
 SolarTabPlaces solarTabPlaces(const SolarTabMeasures& m);
 

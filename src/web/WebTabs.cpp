@@ -1,10 +1,10 @@
 #include "web/WebTabs.h"
 
+#include "platform/Twips.h"
 #include "platform/WebView.h"
 
 #include <QMap>
 #include <QPointer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -13,17 +13,19 @@ struct WebTabInfo {
     int tab;
     const char* view;
     const char* caption;
+    // Where the view starts out on its page (twips), until the main window lays the tab out.
+    double left, top, width, height;
 };
 
 // Tab, view and caption of each web tab.
 constexpr WebTabInfo kWebTabs[] = {
-    {1, "WebBrowser1", "ISS Tracking"},
-    {2, "WebBrowser4", "Heavens Above"},
-    {3, "WebBrowser3", "Sat Predictions"},
-    {4, "WebBrowser2", "Sat Tracking"},
-    {6, "CountdownBrowser", "Shuttle Countdown"},
-    {7, "WebBrowser5", "Usefull Links"},
-    {9, "LunaBrowser", "Luna"},
+    {1, "WebBrowser1", "ISS Tracking", 120, 0, 9538, 4742},
+    {2, "WebBrowser4", "Heavens Above", 120, 0, 9538, 4742},
+    {3, "WebBrowser3", "Sat Predictions", 120, 0, 9538, 4742},
+    {4, "WebBrowser2", "Sat Tracking", 120, 0, 9538, 4742},
+    {6, "CountdownBrowser", "Shuttle Countdown", 1768, 1312, 6252, 2652},
+    {7, "WebBrowser5", "Usefull Links", 120, 0, 9538, 5030},
+    {9, "LunaBrowser", "Luna", 120, 0, 9538, 5078},
 };
 
 // The start-up order of the views.
@@ -64,9 +66,10 @@ WebTabs::WebTabs(QWidget* parentWindow) : QObject(parentWindow), d(new Private) 
         page->setObjectName(QStringLiteral("WebTabPage%1").arg(info.tab));
         page->setAccessibleName(tr(info.caption));
         view->setAccessibleName(tr(info.caption));
-        auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view, 1);
+        view->setParent(page);
+        view->setGeometry(
+            platform::twips::toPixels(QRectF(info.left, info.top, info.width, info.height),
+                                      platform::twips::perPixel(parentWindow)));
         d->viewOfTab.insert(info.tab, view);
         d->pageOfTab.insert(info.tab, page);
         d->owned << page;

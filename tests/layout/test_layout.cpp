@@ -1,7 +1,10 @@
 #include "app/KeyRules.h"
 #include "app/Layout.h"
 #include "app/TabRules.h"
+#include "channels/SidebarRules.h"
 #include "platform/SharedState.h"
+#include "platform/Twips.h"
+#include "web/WebTabs.h"
 
 #include <QtTest>
 
@@ -355,7 +358,7 @@ private slots:
         QFETCH(double, barLeft);
 
         Input in = inputFor(1, window.width(), window.height());
-        in.twipsPerPixel = layout::twipsPerPixel(dpi);
+        in.twipsPerPixel = platform::twips::perPixel(dpi);
         in.statusBarHeight = statusHeight;
         const Result r = layout::resizeControls(in);
         QCOMPARE(r.panel3Width, std::optional<int>(panel3));
@@ -387,9 +390,9 @@ private slots:
         QFETCH(double, tpp);
         QFETCH(QRectF, twips);
         QFETCH(QRect, pixels);
-        QCOMPARE(layout::twipsPerPixel(dpi), tpp);
-        QCOMPARE(layout::toPixels(twips, tpp), pixels);
-        QCOMPARE(layout::toTwips(QRect(2, 3, 4, 5), tpp),
+        QCOMPARE(platform::twips::perPixel(dpi), tpp);
+        QCOMPARE(platform::twips::toPixels(twips, tpp), pixels);
+        QCOMPARE(platform::twips::toTwips(QRect(2, 3, 4, 5), tpp),
                  QRectF(2 * tpp, 3 * tpp, 4 * tpp, 5 * tpp));
     }
 
@@ -405,7 +408,7 @@ private slots:
     void minimumSizeFitsEveryTab() {
         QFETCH(double, dpi);
         QFETCH(int, tab);
-        const double tpp = layout::twipsPerPixel(dpi);
+        const double tpp = platform::twips::perPixel(dpi);
         const QSize page = layout::minimumPageSize(tpp);
         QCOMPARE(layout::minimumPageSize(15), QSize(653, 369));
 
@@ -503,7 +506,7 @@ private slots:
     void webTabs() {
         QList<int> web;
         for (int t = 0; t < tabs::kTabCount; ++t) {
-            if (tabs::isWebTab(t))
+            if (WebTabs::isWebTab(t))
                 web << t;
         }
         QCOMPARE(web, (QList<int>{1, 2, 3, 4, 6, 7, 9}));
@@ -590,7 +593,7 @@ private slots:
     void sidebar() {
         QFETCH(QPoint, pointer);
         QFETCH(int, expected);
-        const auto r = tabs::sidebarFromTabPointer(pointer);
+        const auto r = channels::sidebarFromTabPointer(pointer);
         QCOMPARE(r.has_value() ? int(*r) : -1, expected);
     }
 
@@ -611,7 +614,7 @@ private slots:
     void foldBack() {
         QFETCH(QPoint, pointer);
         QFETCH(bool, folds);
-        QCOMPARE(tabs::foldsBack(QRect(100, 50, 657, 437), pointer), folds);
+        QCOMPARE(channels::foldsBack(QRect(100, 50, 657, 437), pointer), folds);
     }
 };
 

@@ -11,19 +11,24 @@
 #include "platform/SharedState.h"
 #include "platform/StreamPlayer.h"
 #include "platform/WebView.h"
+#include "solar/FileList.h"
+#include "solar/SolarTab.h"
 #include "support/TempAppEnv.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -99,12 +104,22 @@ struct SmallWindow {
     bool ready = false;
 };
 
+// Records the OK-only messages instead of showing them.
+class RecordingTell : public TellOk {
+public:
+    void tellOk(QWidget*, const QString& title, const QString& text) override {
+        titles << title;
+        texts << text;
+    }
+    QStringList titles, texts;
+};
+
 // The program's main window over its own application and settings folders.
 struct Program {
     TempAppEnv env;
     std::unique_ptr<Form1> form;
 
-    explicit Program(const QList<QPair<QString, QString>>& settings = {}) {
+    explicit Program(const QList<QPair<QString, QString>>& settings = {}, TellOk* tell = nullptr) {
         write("loading.htm", "<html><head><title>loading</title></head></html>");
         write("nasapreview.htm", "<html><head><title>previews</title></head></html>");
         {
@@ -116,6 +131,7 @@ struct Program {
         }
         Form1Services services;
         services.settingsFile = env.settingsFile();
+        services.tell = tell;
         form = std::make_unique<Form1>(services);
         form->Form_Load();
         form->startupTimer()->stop(); // no delayed checks: they would go to the network
@@ -408,6 +424,108 @@ private slots:
         QTest::mouseMove(window, tv->mapTo(&f, QPoint(tv->width() - 40, tv->height() / 2)));
         QTRY_VERIFY(!tree->isVisible());
         QVERIFY(!mouseTimer->isActive());
+
+        // On a desktop with GL the player shows its picture in a native window of its
+        // own, which gets the pointer's moves over it directly; the offscreen platform
+        // draws the picture without one, so a native child window stands in for it, over
+        // the player's area: the panel still slides out at the left edge.
+        auto* picture = new QWindow;
+        QWidget* holder = QWidget::createWindowContainer(picture, tv);
+        holder->setGeometry(f.player()->geometry());
+        holder->show();
+        holder->raise();
+        QTRY_VERIFY(picture->isVisible() && window->isAncestorOf(picture));
+        const QPoint onTabs = picture->mapFromGlobal(f.tabs()->mapToGlobal(QPoint(0, 0)));
+        QVERIFY(-onTabs.x() < 210); // the picture's left edge lies in the strip
+        QTest::mouseMove(picture, QPoint(2, picture->height() / 2));
+        QTRY_VERIFY(tree->isVisible());
+        QVERIFY(mouseTimer->isActive());
+        // Further right over the picture, inside the window: it folds away.
+        QTest::mouseMove(picture, QPoint(picture->width() - 10, picture->height() / 2));
+        QTRY_VERIFY(!tree->isVisible());
+    }
+
+    // Controls that the main window's rule places stay out of Qt layouts: each sits where
+    // the rule puts it on its tab, at any window size.
+    void programTabsPlacedByTheRule_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("Prefs frame") << 8 << "PrefsFrame" << QSize(900, 640);
+        QTest::newRow("Prefs frame, large") << 8 << "PrefsFrame" << QSize(1200, 900);
+        QTest::newRow("countdown view") << 6 << "CountdownBrowser" << QSize(900, 640);
+        QTest::newRow("ISS view") << 1 << "WebBrowser1" << QSize(900, 640);
+        QTest::newRow("Luna view") << 9 << "LunaBrowser" << QSize(1100, 700);
+    }
+    void programTabsPlacedByTheRule() {
+        QFETCH(int, tab);
+        QFETCH(QString, control);
+        QFETCH(QSize, window);
+        Program p;
+        QVERIFY(p.ready);
+        Form1& f = *p.form;
+        QSignalSpy laidOut(f.windowLayout(), &MainWindowLayout::laidOut);
+        f.resize(window);
+        f.tabs()->setCurrentIndex(tab);
+        QTRY_VERIFY(!laidOut.isEmpty() && laidOut.last().at(0).toInt() == tab);
+        QVERIFY(QTest::qWaitFor([&] { return !f.windowLayout()->resizeTimer()->isActive(); }));
+
+        QWidget* page = f.tabs()->widget(tab);
+        auto* w = page->findChild<QWidget*>(control);
+        QVERIFY(w);
+        QVERIFY(!page->layout() || page->layout()->indexOf(w) < 0);
+        const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+        const QSize pg = page->size();
+        if (tab == 8 || tab == 6) {
+            // Design size, centred on the tab control 120 twips low: the 24-pixel header
+            // row lies above the page, so 4 pixels above the page's centre.
+            const QSize design = tab == 8 ? QSize(441, 361) : QSize(417, 177);
+            QCOMPARE(r.size(), design);
+            QVERIFY2(qAbs(r.center().x() + 0.5 - pg.width() / 2.0) <= 1, qPrintable(control));
+            QVERIFY2(qAbs(r.center().y() + 0.5 - (pg.height() / 2.0 - 4)) <= 1,
+                     qPrintable(control));
+        } else {
+            // Left 120, the top of the tab body, 250 twips narrower than the tab control;
+            // below it room for the hint line and the buttons (or the buttons only).
+            const double below = tab == 1 ? 425 - 360 + 252 + 288 + 48 : 425 - 360 + 252;
+            QCOMPARE(r.topLeft(), QPoint(8, 0));
+            QVERIFY(qAbs(r.width() - (pg.width() - 250 / 15.0)) <= 1);
+            QVERIFY2(qAbs(r.height() - (pg.height() - below / 15.0)) <= 1,
+                     qPrintable(QString::number(r.height())));
+        }
+    }
+
+    // Entering the Solar tab makes the save folder, one level; when that fails the rule
+    // stops with a message and the file list is not pointed at the folder.
+    void saveFolderOnEnteringSolar_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("parent exists") << "/soho/" << true;
+        QTest::newRow("parent missing") << "/missing/soho/" << false;
+    }
+    void saveFolderOnEnteringSolar() {
+        QFETCH(QString, folder);
+        QFETCH(bool, made);
+        RecordingTell tell;
+        QTemporaryDir paths;
+        QVERIFY(paths.isValid());
+        const QString savePath = paths.path() + folder;
+        Program p({qMakePair(QString("SohoSavePath"), savePath)}, &tell);
+        QVERIFY(p.ready);
+        Form1& f = *p.form;
+        f.tabs()->setCurrentIndex(5);
+        QCOMPARE(f.tabs()->currentIndex(), 5);
+        QCOMPARE(QDir(savePath).exists(), made);
+        if (made) {
+            QCOMPARE(tell.texts, QStringList());
+            QCOMPARE(f.solarTab()->File1().path(), savePath);
+        } else {
+            QCOMPARE(tell.texts.size(), 1);
+            QVERIFY2(tell.texts.first().startsWith("An error has ocured\n"),
+                     qPrintable(tell.texts.first()));
+            QVERIFY(tell.texts.first().size() > QString("An error has ocured\n").size());
+            QVERIFY(f.solarTab()->File1().path() != savePath);
+        }
     }
 };
 

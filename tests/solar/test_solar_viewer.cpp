@@ -402,8 +402,8 @@ private slots:
         QFETCH(int, label4Top);
         QFETCH(int, combo1Top);
         const auto u = solar::placeUnderPicture(pictureTop, pictureHeight, 195, tabHeight);
-        QCOMPARE(u.label4Top, label4Top);
-        QCOMPARE(u.combo1Top, combo1Top);
+        QCOMPARE(u.label4Top, double(label4Top));
+        QCOMPARE(u.combo1Top, double(combo1Top));
     }
 
     void solarTabPlaces_data() {
@@ -421,13 +421,24 @@ private slots:
         QFETCH(int, pictureWidth);
         QFETCH(int, pictureLeft);
         QFETCH(int, combo1Left);
-        const auto p =
-            solar::solarTabPlaces({tabWidth, 5755, 310, pictureWidth, 3840, 2000, 195, 3000, 1955});
-        QCOMPARE(p.pictureLeft, pictureLeft);
-        QCOMPARE(p.label4Left, pictureLeft);
-        QCOMPARE(p.combo1Left, combo1Left);
-        QCOMPARE(p.scrollTop, 3000 + 1955 + 60);
+        const auto p = solar::solarTabPlaces(
+            {double(tabWidth), 5755, 310, double(pictureWidth), 3840, 2000, 195, 3000, 1955});
+        QCOMPARE(p.pictureLeft, double(pictureLeft));
+        QCOMPARE(p.label4Left, double(pictureLeft));
+        QCOMPARE(p.combo1Left, double(combo1Left));
+        QCOMPARE(p.scrollTop, 3000.0 + 1955 + 60);
         QCOMPARE(p.buttonsTop, p.scrollTop + 300);
+    }
+
+    // The main window's layout moves the step buttons; "More" stays on their row.
+    void moreFollowsTheStepButtons() {
+        const int x = m_viewer->XPButton207->x();
+        for (int top : {40, 200}) {
+            for (QPushButton* b : {m_viewer->XPButton2011, m_viewer->XPButton2015})
+                b->move(b->x(), top);
+            QCOMPARE(m_viewer->XPButton207->y(), top);
+            QCOMPARE(m_viewer->XPButton207->x(), x);
+        }
     }
 
     void tallPictureLiftsTheSelector() {
