@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "app/BrowserWait.h"
 #include "app/CustomDownloadsStandIn.h"
 #include "app/MainTabs.h"
 #include "app/MainWindowInput.h"
@@ -16,6 +17,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Desktop.h"
 #include "platform/StreamPlayer.h"
+#include "platform/Twips.h"
 #include "platform/WebView.h"
 #include "solar/SolarTab.h"
 #include "web/WebTabs.h"
@@ -33,7 +35,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using app::twipsToPixels;
+using platform::twips::toPixels;
 
 namespace {
 
@@ -53,6 +55,10 @@ Form1::Form1(Form1Services services, QWidget* parent)
     if (!m_services.ask) {
         m_ownAsk = std::make_unique<MessageBoxAsk>();
         m_services.ask = m_ownAsk.get();
+    }
+    if (!m_services.tell) {
+        m_ownTell = std::make_unique<MessageBoxTell>();
+        m_services.tell = m_ownTell.get();
     }
     if (!m_services.autoStart) {
         m_ownAutoStart = std::make_unique<pending::AutoStartEntry>();
@@ -130,7 +136,7 @@ void Form1::buildWindow() {
     m_input->setSidebar(SSTab1, m_tv, [this](int x) { m_tv->Sidebar(x); });
     connect(m_input, &MainWindowInput::customDownloadsRequested, this, &Form1::showCustomDownloads);
 
-    resize(twipsToPixels(9852), twipsToPixels(6552));
+    resize(toPixels(9852), toPixels(6552));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
@@ -283,7 +289,7 @@ void Form1::WaitForBrowsers(bool showNotice) {
             }
             break;
         }
-        pause(10);
+        app::pauseBetweenPasses(views, 10);
     }
     setPanelText(3, QStringLiteral("Ready"));
     m_closingApp->close();
@@ -375,12 +381,11 @@ void Form1::FoldWindow() {
         return;
     state.Folding = true;
     const QRect g = geometry();
-    const QRect twips(g.x() * app::TwipsPerPixel, g.y() * app::TwipsPerPixel,
-                      g.width() * app::TwipsPerPixel, g.height() * app::TwipsPerPixel);
+    const QRect twips = platform::twips::toTwips(g).toRect();
     setMinimumSize(1, 1);
     for (const QRect& r : app::foldSteps(twips)) {
-        setGeometry(twipsToPixels(r.x()), twipsToPixels(r.y()), qMax(1, twipsToPixels(r.width())),
-                    qMax(1, twipsToPixels(r.height())));
+        setGeometry(toPixels(r.x()), toPixels(r.y()), qMax(1, toPixels(r.width())),
+                    qMax(1, toPixels(r.height())));
         if (isVisible())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
@@ -458,6 +463,9 @@ void Form1::onTabChanged(int index) {
     m_web->firstShow(index);
     if (plan.enteringSolar) {
         setWebProgressBarVisible(false);
-        m_solar->showTab();
+        const QString error = m_solar->showTab();
+        if (!error.isEmpty())
+            m_services.tell->tellOk(this, QStringLiteral("Skyvane"),
+                                    QStringLiteral("An error has ocured\n") + error);
     }
 }

@@ -95,6 +95,7 @@ private:
     platform::SettingsStore m_settings;
     Form1Services m_services;
     std::unique_ptr<AskYesNo> m_ownAsk;
+    std::unique_ptr<TellOk> m_ownTell;
     std::unique_ptr<AutoStart> m_ownAutoStart;
     std::unique_ptr<DelayedChecks> m_ownChecks;
     std::unique_ptr<platform::InstanceLock> m_instance;

@@ -18,6 +18,7 @@
 #ifdef Q_OS_LINUX
 #include <ctime>
 #include <unistd.h>
+#include <sys/resource.h>
 #endif
 
 namespace {
@@ -115,6 +116,12 @@ void StartupBench::finish(qint64 loadedMs) {
         return;
     m_done = true;
     trace("every view loaded");
+    if (qEnvironmentVariable("SKYVANE_STARTUP_TRACE") == QLatin1String("1")) { // TMP
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        std::fprintf(stderr, "skyvane-trace cpu %ld ms\n",
+                     u.ru_utime.tv_sec * 1000 + u.ru_utime.tv_usec / 1000 + u.ru_stime.tv_sec * 1000 + u.ru_stime.tv_usec / 1000);
+    }
     std::printf("skyvane-bench shown-ms=%lld loaded-ms=%lld\n", static_cast<long long>(m_shownMs),
                 static_cast<long long>(loadedMs));
     std::fflush(stdout);
