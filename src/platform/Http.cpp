@@ -84,6 +84,7 @@ void FetchJob::onFinished() {
     if (m_state != State::Running)
         return;
     if (m_reply->error() != QNetworkReply::NoError) {
+        m_hostNotFound = m_reply->error() == QNetworkReply::HostNotFoundError;
         fail(m_reply->errorString());
         return;
     }
@@ -122,6 +123,10 @@ void FetchJob::fail(const QString& why) {
     emit finished();
 }
 
+QString FetchJob::host() const {
+    return QUrl(m_url.trimmed()).host().toLower();
+}
+
 void FetchJob::abort() {
     fail(QStringLiteral("Aborted"));
 }
@@ -145,7 +150,8 @@ bool FetchJob::wait() {
     return m_state == State::Stored;
 }
 
-HttpFetcher::HttpFetcher(const SettingsStore* settings) : m_settings(settings) {}
+HttpFetcher::HttpFetcher(const SettingsStore* settings)
+    : m_settings(settings), m_context(std::make_unique<QObject>()) {}
 
 HttpFetcher::~HttpFetcher() = default;
 
@@ -167,8 +173,30 @@ QNetworkAccessManager* HttpFetcher::manager() {
 
 std::unique_ptr<FetchJob> HttpFetcher::start(const QString& url, const QString& localFile,
                                              qint64 maxBytes) {
-    return std::unique_ptr<FetchJob>(
-        new FetchJob(manager(), url, localFile, maxBytes, timeoutMs()));
+    std::unique_ptr<FetchJob> job(new FetchJob(manager(), url, localFile, maxBytes, timeoutMs()));
+    FetchJob* raw = job.get();
+    m_running.removeAll(nullptr);
+    m_running.append(raw);
+    QObject::connect(raw, &FetchJob::finished, m_context.get(), [this, raw] {
+        m_running.removeAll(raw);
+        if (raw->hostNotFound())
+            failSiblings(raw);
+    });
+    return job;
+}
+
+void HttpFetcher::failSiblings(FetchJob* failed) {
+    // Qt keeps requests queued behind a failed name lookup waiting until their time-out
+    // (half a minute for a harvest while offline); they would fail the same way.
+    const QString host = failed->host();
+    const QString why = failed->errorString();
+    const QList<QPointer<FetchJob>> running = m_running;
+    for (const QPointer<FetchJob>& job : running) {
+        if (job && !job->isFinished() && job->host() == host) {
+            job->m_hostNotFound = true;
+            job->fail(why);
+        }
+    }
 }
 
 bool HttpFetcher::DownloadFile(const QString& url, const QString& localFile, qint64 maxBytes) {

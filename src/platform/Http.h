@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -36,6 +38,9 @@ public:
     // True once the whole body arrived (it is not yet at the target before wait()).
     bool succeeded() const { return m_state == State::Complete || m_state == State::Stored; }
     QString errorString() const { return m_error; }
+    // True when the transfer failed because the server's name could not be looked up.
+    bool hostNotFound() const { return m_hostNotFound; }
+    QString host() const;
 
     // Blocks until the transfer has ended, letting events other than user input run
     // (clicks and keys stay queued), then stores the body at the target. True when the
@@ -63,6 +68,7 @@ private:
     qint64 m_received = 0;
     State m_state = State::Running;
     QString m_error;
+    bool m_hostNotFound = false;
     QNetworkReply* m_reply = nullptr;
     std::unique_ptr<QSaveFile> m_file;
 };
@@ -99,8 +105,12 @@ public:
     QNetworkAccessManager* manager();
 
 private:
+    void failSiblings(FetchJob* failed);
+
     const SettingsStore* m_settings;
     std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::unique_ptr<QObject> m_context; // drops the job connections with the fetcher
+    QList<QPointer<FetchJob>> m_running;
 };
 
 // Date and time in the user's short date form followed by the time with seconds.
