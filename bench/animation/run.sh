@@ -18,29 +18,15 @@ SECONDS_TO_PLAY=${2:-10}
 BUDGET=${3:-0}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
+# shellcheck source=../common.sh
+source "$HERE/../common.sh"
 BUILD_DIR=${BUILD_DIR:-$REPO/build-bench-animation}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-command -v djpeg >/dev/null || { echo "missing djpeg" >&2; exit 1; }
+require_tools djpeg
 
 if [[ -z "${ANIMBENCH:-}" ]]; then
-    # Build from a view of the tree that holds only the libraries the helper needs, so
-    # work in progress elsewhere cannot stop the benchmark.
-    SRC=$BUILD_DIR/source
-    mkdir -p "$SRC/src"
-    shopt -s nullglob dotglob
-    for entry in "$REPO"/*; do
-        name=$(basename "$entry")
-        [[ $name == src || $name == CMakeLists.txt || $name == build* || $name == .git ]] && continue
-        ln -sfn "$entry" "$SRC/$name"
-    done
-    shopt -u nullglob dotglob
-    for area in platform imaging solar; do ln -sfn "$REPO/src/$area" "$SRC/src/$area"; done
-    cp "$REPO/CMakeLists.txt" "$SRC/CMakeLists.txt"
-    grep -q 'bench/animation' "$SRC/CMakeLists.txt" ||
-        echo 'add_subdirectory(bench/animation)' >>"$SRC/CMakeLists.txt"
-    cmake -S "$SRC" -B "$BUILD_DIR" -DSKYVANE_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$BUILD_DIR" --target skyvane_animbench -j2 >/dev/null
+    build_bench_helper "$REPO" "$BUILD_DIR" bench/animation skyvane_animbench platform imaging solar
     ANIMBENCH=$BUILD_DIR/bench/animation/skyvane_animbench
 fi
 
@@ -49,7 +35,6 @@ trap 'rm -rf "$WORK"' EXIT
 "$ANIMBENCH" generate "$WORK" "$FRAMES" 1024
 mapfile -t FILES < <(ls "$WORK"/*.jpg)
 
-now() { date +%s.%N; }
 start=$(now)
 for f in "${FILES[@]}"; do djpeg -outfile /dev/null "$f"; done
 end=$(now)

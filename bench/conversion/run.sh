@@ -13,30 +13,14 @@ COUNT=${1:-20}
 ROUNDS=${2:-3}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
+# shellcheck source=../common.sh
+source "$HERE/../common.sh"
 BUILD_DIR=${BUILD_DIR:-$REPO/build-bench}
 
-for tool in convert gif2rgb cjpeg; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
+require_tools convert gif2rgb cjpeg
 
 if [[ -z "${CONVBENCH:-}" ]]; then
-    # Build from a view of the tree that holds only the libraries the helper needs, so
-    # work in progress elsewhere cannot stop the benchmark.
-    SRC=$BUILD_DIR/source
-    mkdir -p "$SRC/src"
-    shopt -s nullglob dotglob
-    for entry in "$REPO"/*; do
-        name=$(basename "$entry")
-        [[ $name == src || $name == CMakeLists.txt || $name == build* || $name == .git ]] && continue
-        ln -sfn "$entry" "$SRC/$name"
-    done
-    shopt -u nullglob dotglob
-    for area in platform imaging; do ln -sfn "$REPO/src/$area" "$SRC/src/$area"; done
-    cp "$REPO/CMakeLists.txt" "$SRC/CMakeLists.txt"
-    grep -q 'bench/conversion' "$SRC/CMakeLists.txt" ||
-        echo 'add_subdirectory(bench/conversion)' >>"$SRC/CMakeLists.txt"
-    cmake -S "$SRC" -B "$BUILD_DIR" -DSKYVANE_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$BUILD_DIR" --target skyvane_convbench -j2 >/dev/null
+    build_bench_helper "$REPO" "$BUILD_DIR" bench/conversion skyvane_convbench platform imaging
     CONVBENCH=$BUILD_DIR/bench/conversion/skyvane_convbench
 fi
 
@@ -45,8 +29,6 @@ trap 'rm -rf "$WORK"' EXIT
 GIFS=$WORK/gif
 "$CONVBENCH" generate "$GIFS" "$COUNT" 1024
 mapfile -t FILES < <(ls "$GIFS"/*.gif)
-
-now() { date +%s.%N; }
 
 # Seconds for one round of a shell-driven conversion over every file.
 time_tool() {

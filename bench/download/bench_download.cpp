@@ -2,6 +2,7 @@
 // shown in the viewer, the closing refresh) with the next transfers running ahead,
 // beside the same run with each transfer started only when its turn comes. The server
 // waits 150 ms before every answer. Goal: at most a third of the reference.
+#include "BenchSupport.h"
 #include "GifFiles.h"
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
@@ -10,6 +11,7 @@
 #include "solar/ImageDownloads.h"
 #include "solar/SolarServices.h"
 #include "solar/SolarTab.h"
+#include "solar/SolarTestSupport.h"
 #include "support/TempAppEnv.h"
 #include "support/TestHttpServer.h"
 
@@ -22,12 +24,6 @@
 #include <cstdio>
 
 namespace {
-
-class QuietStatus : public StatusPanels {
-public:
-    void setPanelText(int, const QString&) override {}
-    QString panelText(int) const override { return {}; }
-};
 
 class QuietMessages : public solar::MessageService {
 public:
@@ -42,8 +38,7 @@ const QString kGifs = QStringLiteral("/data/realtime/javagif/gifs/");
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenByDefault();
     QApplication app(argc, argv);
     TempAppEnv env;
     TestHttpServer server;
@@ -51,13 +46,7 @@ int main(int argc, char** argv) {
         return 1;
     constexpr int kImages = 50;
 
-    for (const auto& inst : solar::instruments())
-        for (const auto& size : solar::imageSizes()) {
-            TestHttpServer::Response r;
-            r.contentType = "text/html";
-            r.body = "<html></html>";
-            server.setResponse(solar::pageAddress({}, inst.displayName, size.word), r);
-        }
+    answerEveryPage(server, "<html></html>");
     QByteArray line;
     for (int k = 0; k < kImages; ++k) {
         const QString name =
@@ -74,12 +63,8 @@ int main(int argc, char** argv) {
     server.setResponse(solar::pageAddress({}, "Soho EIT 171", "Large"), page);
     server.setDefaultDelay(150);
 
-    QDir().mkpath(env.config() + QStringLiteral("/Skyvane"));
-    QFile ini(env.settingsFile());
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!pointSohoServerAt(env, server.url({}).chopped(1)))
         return 1;
-    ini.write("[Endpoints]\nsohoServer=" + server.url({}).chopped(1).toUtf8() + "\n");
-    ini.close();
 
     platform::SettingsStore settings;
     SharedState state;

@@ -1,6 +1,7 @@
 // Prints the time of the link harvest (24 pages fetched side by side, stored in order)
 // beside the same 24 fetches made strictly one after another, with the server waiting
 // 150 ms before every answer. Goal: at most a quarter of the reference.
+#include "BenchSupport.h"
 #include "platform/AppPaths.h"
 #include "platform/Http.h"
 #include "platform/Settings.h"
@@ -8,29 +9,17 @@
 #include "platform/StatusPanels.h"
 #include "solar/Catalogue.h"
 #include "solar/LinkHarvest.h"
+#include "solar/SolarTestSupport.h"
 #include "support/TempAppEnv.h"
 #include "support/TestHttpServer.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <cstdio>
 
-namespace {
-
-class QuietStatus : public StatusPanels {
-public:
-    void setPanelText(int, const QString&) override {}
-    QString panelText(int) const override { return {}; }
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenByDefault();
     QApplication app(argc, argv);
     TempAppEnv env;
     TestHttpServer server;
@@ -38,20 +27,10 @@ int main(int argc, char** argv) {
         return 1;
     server.setDefaultDelay(150);
     const QByteArray page(20 * 1024, 'x');
-    for (const auto& inst : solar::instruments())
-        for (const auto& size : solar::imageSizes()) {
-            TestHttpServer::Response r;
-            r.contentType = "text/html";
-            r.body = page;
-            server.setResponse(solar::pageAddress({}, inst.displayName, size.word), r);
-        }
+    answerEveryPage(server, page);
     const QString soho = server.url({}).chopped(1);
-    QDir().mkpath(env.config() + QStringLiteral("/Skyvane"));
-    QFile ini(env.settingsFile());
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!pointSohoServerAt(env, soho))
         return 1;
-    ini.write("[Endpoints]\nsohoServer=" + soho.toUtf8() + "\n");
-    ini.close();
 
     platform::SettingsStore settings;
     platform::HttpFetcher fetcher(&settings);

@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/AppTestSupport.h"
 #include "app/Form1.h"
 #include "app/MainTabs.h"
 #include "app/NoticeWindows.h"
@@ -8,10 +9,10 @@
 #include "app/StartupRules.h"
 #include "app/StatusBar.h"
 #include "channels/TvTab.h"
-#include "components/MediaFixtures.h"
 #include "platform/Desktop.h"
 #include "platform/StreamPlayer.h"
 #include "platform/WebView.h"
+#include "support/MediaFixtures.h"
 #include "support/TempAppEnv.h"
 #include "support/TestHttpServer.h"
 #include "web/WebTabs.h"
@@ -38,14 +39,6 @@ public:
     }
     QStringList questions;
     bool answer = false;
-};
-
-class RecordingAutoStart : public AutoStart {
-public:
-    void EnableAutoStart() override { ++enabled; }
-    void DisableAutoStart() override { ++disabled; }
-    int enabled = 0;
-    int disabled = 0;
 };
 
 // The delayed checks' fetches, recorded; each reports the result the test chose.

@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/AppTestSupport.h"
 #include "app/PrefsRules.h"
 #include "app/PrefsTab.h"
 #include "platform/Settings.h"
@@ -18,14 +19,6 @@
 #include <memory>
 
 namespace {
-
-class RecordingAutoStart : public AutoStart {
-public:
-    void EnableAutoStart() override { ++enabled; }
-    void DisableAutoStart() override { ++disabled; }
-    int enabled = 0;
-    int disabled = 0;
-};
 
 // One Prefs tab over a settings file of its own.
 struct Fixture {

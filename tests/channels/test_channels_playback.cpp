@@ -1,8 +1,8 @@
 #include "ChannelTestSupport.h"
 #include "channels/PictureBox.h"
 #include "channels/PlaybackStatus.h"
-#include "components/MediaFixtures.h"
 #include "platform/AppPaths.h"
+#include "support/MediaFixtures.h"
 #include "support/TestHttpServer.h"
 
 #include <QLabel>

@@ -2,11 +2,11 @@
 #include "channels/ChannelCatalogue.h"
 #include "channels/ChannelTree.h"
 #include "channels/TvTab.h"
-#include "components/MediaFixtures.h"
 #include "platform/AppPaths.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/StreamPlayer.h"
+#include "support/MediaFixtures.h"
 #include "support/TempAppEnv.h"
 #include "support/TestHttpServer.h"
 

@@ -1,10 +1,10 @@
-#include "components/MediaFixtures.h"
 #include "platform/StreamPlayer.h"
+#include "support/ClosedPort.h"
+#include "support/MediaFixtures.h"
 #include "support/TestHttpServer.h"
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,15 +26,6 @@ Response media(const QByteArray& body, const QByteArray& type) {
     r.body = body;
     r.contentType = type;
     return r;
-}
-
-// A port on 127.0.0.1 that nobody listens on.
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 } // namespace

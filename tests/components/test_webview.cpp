@@ -1,5 +1,6 @@
 #include "platform/AppPaths.h"
 #include "platform/WebView.h"
+#include "support/ClosedPort.h"
 #include "support/TempAppEnv.h"
 #include "support/TestHttpServer.h"
 #include "web/WebTabs.h"
@@ -12,7 +13,6 @@
 #include <QPrinterInfo>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,14 +36,6 @@ Response html(const QByteArray& body, int delayMs = 0) {
     r.contentType = "text/html; charset=utf-8";
     r.delayMs = delayMs;
     return r;
-}
-
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 // Runs the event loop itself: the engine's work hops across the loop many times per

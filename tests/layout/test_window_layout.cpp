@@ -6,13 +6,13 @@
 #include "app/StatusBar.h"
 #include "channels/PictureBox.h"
 #include "channels/TvTab.h"
-#include "components/MediaFixtures.h"
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
 #include "platform/StreamPlayer.h"
 #include "platform/WebView.h"
 #include "solar/FileList.h"
 #include "solar/SolarTab.h"
+#include "support/MediaFixtures.h"
 #include "support/TempAppEnv.h"
 
 #include <QApplication>

@@ -39,40 +39,28 @@ class TestSolarLinks : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempAppEnv> m_env;
-    std::unique_ptr<TestHttpServer> m_server;
-    std::unique_ptr<platform::SettingsStore> m_settings;
-    std::unique_ptr<platform::HttpFetcher> m_fetcher;
+    std::unique_ptr<FetchRig> m_net;
     std::unique_ptr<SharedState> m_state;
     RecordingStatus m_status;
     std::unique_ptr<solar::LinkHarvest> m_harvest;
 
-    QString server() const { return m_server->url(QString()).chopped(1); }
-    QString saveFolder() const { return m_env->root() + QStringLiteral("/Soho/"); }
+    QString server() const { return m_net->root(); }
+    QString saveFolder() const { return m_net->env.root() + QStringLiteral("/Soho/"); }
 
 private slots:
     void init() {
-        m_env = std::make_unique<TempAppEnv>();
-        m_server = std::make_unique<TestHttpServer>();
-        QVERIFY(m_server->listen());
-        QDir().mkpath(m_env->config() + QStringLiteral("/Skyvane"));
-        QVERIFY(writeFile(m_env->settingsFile(),
-                          "[Endpoints]\nsohoServer=" + server().toUtf8() + "\n"));
-        m_settings = std::make_unique<platform::SettingsStore>();
-        m_settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("2"));
-        m_fetcher = std::make_unique<platform::HttpFetcher>(m_settings.get());
+        m_net = std::make_unique<FetchRig>();
+        QVERIFY(m_net->start(true));
         m_state = std::make_unique<SharedState>();
         m_state->SohoSavePath = saveFolder();
         QDir().mkpath(saveFolder());
         m_status = RecordingStatus();
-        m_harvest =
-            std::make_unique<solar::LinkHarvest>(*m_state, *m_settings, m_status, *m_fetcher);
+        m_harvest = std::make_unique<solar::LinkHarvest>(*m_state, *m_net->settings, m_status,
+                                                         *m_net->fetcher);
     }
     void cleanup() {
         m_harvest.reset();
-        m_fetcher.reset();
-        m_server.reset();
-        m_env.reset();
+        m_net.reset();
     }
 
     void names_data() {
@@ -243,7 +231,7 @@ private slots:
             r.contentType = "text/html";
             r.body = "page " + QByteArray::number(k) + " " + (kGifs + "20050101_0100.gif").toUtf8();
             r.delayMs = (k * 7) % 5 * 60; // answers arrive out of order
-            m_server->setResponse(pagePath(pages[k].first, pages[k].second), r);
+            m_net->server.setResponse(pagePath(pages[k].first, pages[k].second), r);
         }
         QPushButton buttons[7];
         m_harvest->setCollectionButtons([&](bool on) {
@@ -288,12 +276,12 @@ private slots:
         QCOMPARE(seen, expected);
 
         for (int k = 0; k < pages.size(); ++k) {
-            QCOMPARE(m_server->requestCount(pagePath(pages[k].first, pages[k].second)), 1);
+            QCOMPARE(m_net->server.requestCount(pagePath(pages[k].first, pages[k].second)), 1);
             const QString file =
                 platform::appFile(solar::linkPageFileName(pages[k].first, pages[k].second));
             QVERIFY(readFile(file).startsWith("page " + QByteArray::number(k) + ' '));
         }
-        QCOMPARE(m_server->requestLog().size(), 24);
+        QCOMPARE(m_net->server.requestLog().size(), 24);
         for (QPushButton& b : buttons)
             QVERIFY(b.isEnabled());
         QVERIFY(!m_harvest->loadingForm()->isVisible());
@@ -306,16 +294,16 @@ private slots:
         for (const auto& p : harvestPages()) {
             TestHttpServer::Response r;
             r.status = 503;
-            m_server->setResponse(pagePath(p.first, p.second), r);
+            m_net->server.setResponse(pagePath(p.first, p.second), r);
         }
         // Half of them never answer in time.
         TestHttpServer::Response stall;
         stall.body = QByteArray(1000, 'x');
         stall.fault = TestHttpServer::Fault::StallMidBody;
-        m_settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("0.3"));
+        m_net->settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("0.3"));
         const auto pages = harvestPages();
         for (int k = 0; k < pages.size(); k += 2)
-            m_server->setResponse(pagePath(pages[k].first, pages[k].second), stall);
+            m_net->server.setResponse(pagePath(pages[k].first, pages[k].second), stall);
 
         QPushButton button;
         m_harvest->setCollectionButtons([&](bool on) { button.setEnabled(on); });

@@ -80,13 +80,7 @@ private:
     // The page of the selected collection lists these stamps, in this order, on one line;
     // every other page is empty.
     void publish(const QStringList& stamps, int imageDelayMs = 0) {
-        for (const auto& inst : solar::instruments())
-            for (const auto& size : solar::imageSizes()) {
-                TestHttpServer::Response r;
-                r.contentType = "text/html";
-                r.body = "<html></html>\r\n";
-                m_server->setResponse(solar::pageAddress({}, inst.displayName, size.word), r);
-            }
+        answerEveryPage(*m_server, "<html></html>\r\n");
         QByteArray line = "<p>";
         for (int k = 0; k < stamps.size(); ++k) {
             line += "<img src=\"" + (kGifs + imageName(stamps[k])).toUtf8() + "\">";
@@ -130,9 +124,7 @@ private slots:
         m_env = std::make_unique<TempAppEnv>();
         m_server = std::make_unique<TestHttpServer>();
         QVERIFY(m_server->listen());
-        QDir().mkpath(m_env->config() + QStringLiteral("/Skyvane"));
-        QVERIFY(writeFile(m_env->settingsFile(), "[Endpoints]\nsohoServer=" +
-                                                     m_server->url({}).chopped(1).toUtf8() + "\n"));
+        QVERIFY(pointSohoServerAt(*m_env, m_server->url({}).chopped(1)));
         m_settings = std::make_unique<platform::SettingsStore>();
         m_settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("5"));
         m_state = std::make_unique<SharedState>();

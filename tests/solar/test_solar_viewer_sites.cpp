@@ -44,10 +44,7 @@ class SiteListTests : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempAppEnv> m_env;
-    std::unique_ptr<TestHttpServer> m_server;
-    std::unique_ptr<platform::SettingsStore> m_settings;
-    std::unique_ptr<platform::HttpFetcher> m_fetcher;
+    std::unique_ptr<FetchRig> m_net;
     SharedState m_state;
     RecordingStatus m_status;
     ScriptedMessages m_messages;
@@ -59,11 +56,11 @@ private:
     SolarViewer* m_viewer = nullptr;
 
     void writeSites(const QList<solar::SiteRecord>& records) {
-        QVERIFY(writeFile(m_env->path(QStringLiteral("sites.dat")), crlf(siteLines(records))));
+        QVERIFY(writeFile(m_net->env.path(QStringLiteral("sites.dat")), crlf(siteLines(records))));
     }
     solar::SiteRecord site(const QString& name, const QString& path,
                            const QString& suffix = QStringLiteral(".jpg")) {
-        return {m_server->url(path), suffix, name, QStringLiteral("note")};
+        return {m_net->server.url(path), suffix, name, QStringLiteral("note")};
     }
     void chooseLatest(const QString& name) {
         m_viewer->LoadCombos();
@@ -73,13 +70,8 @@ private:
 
 private slots:
     void init() {
-        m_env = std::make_unique<TempAppEnv>();
-        QVERIFY(m_env->isValid());
-        m_server = std::make_unique<TestHttpServer>();
-        QVERIFY(m_server->listen());
-        m_settings = std::make_unique<platform::SettingsStore>();
-        m_settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("2"));
-        m_fetcher = std::make_unique<platform::HttpFetcher>(m_settings.get());
+        m_net = std::make_unique<FetchRig>();
+        QVERIFY(m_net->start(false));
         m_state = SharedState{};
         m_status.log.clear();
         m_messages.asked.clear();
@@ -89,8 +81,8 @@ private slots:
         m_window = std::make_unique<QWidget>();
         m_statusBar = new QStatusBar(m_window.get());
         m_statusBar->showMessage(QStringLiteral(" "));
-        m_viewer =
-            new SolarViewer(m_state, *m_settings, m_status, fetchThrough(*m_fetcher, m_status));
+        m_viewer = new SolarViewer(m_state, *m_net->settings, m_status,
+                                   fetchThrough(*m_net->fetcher, m_status));
         m_viewer->setMessages(&m_messages);
         m_viewer->setChannelReload([this] { ++m_channelReloads; });
         m_viewer->setParent(m_window.get());
@@ -102,10 +94,7 @@ private slots:
 
     void cleanup() {
         m_window.reset();
-        m_fetcher.reset();
-        m_settings.reset();
-        m_server.reset();
-        m_env.reset();
+        m_net.reset();
     }
 
     // ---- reading the list
@@ -137,7 +126,7 @@ private slots:
     }
 
     void missingListIsCreatedEmpty() {
-        const QString path = m_env->path(QStringLiteral("sites.dat"));
+        const QString path = m_net->env.path(QStringLiteral("sites.dat"));
         QFile::remove(path);
         m_viewer->Combo1->setEditText(QStringLiteral("Select Satalite"));
         m_viewer->LoadCombos();
@@ -153,7 +142,7 @@ private slots:
         m_viewer->LoadLatestImage();
         QCOMPARE(m_status.log, QStringList({QStringLiteral("3:Loading Latest Image..."),
                                             QStringLiteral("3:Ready")}));
-        QVERIFY(m_server->requestLog().isEmpty());
+        QVERIFY(m_net->server.requestLog().isEmpty());
         QVERIFY(m_messages.asked.isEmpty());
         QVERIFY(!m_viewer->Picture2->hasPicture());
     }
@@ -162,7 +151,7 @@ private slots:
         QStringList lines = siteLines({site(QStringLiteral("Soho EIT 171"), QStringLiteral("/a")),
                                        site(QStringLiteral("LASCO C2"), QStringLiteral("/b"))});
         lines << QStringLiteral("http://127.0.0.1/partial") << QStringLiteral(".jpg");
-        QVERIFY(writeFile(m_env->path(QStringLiteral("sites.dat")), crlf(lines)));
+        QVERIFY(writeFile(m_net->env.path(QStringLiteral("sites.dat")), crlf(lines)));
         // A stale table entry past the new count must go.
         m_state.siteNames[3] = QStringLiteral("old");
         m_viewer->Combo1->setEditText(QStringLiteral("typed text"));
@@ -171,7 +160,7 @@ private slots:
 
         QCOMPARE(m_state.siteCount, 2);
         QCOMPARE(m_state.siteNames[1], QStringLiteral("Soho EIT 171"));
-        QCOMPARE(m_state.siteUrls[2], m_server->url(QStringLiteral("/b")));
+        QCOMPARE(m_state.siteUrls[2], m_net->server.url(QStringLiteral("/b")));
         QCOMPARE(m_state.siteSuffixes[2], QStringLiteral(".jpg"));
         QCOMPARE(m_state.siteNotes[2], QStringLiteral("note"));
         QVERIFY(m_state.siteNames[0].isEmpty());
@@ -185,18 +174,18 @@ private slots:
     // ---- latest image
 
     void lastRecordOfANameWins() {
-        m_server->setResponse(QStringLiteral("/first.jpg"),
-                              reply(200, jpegOf(Qt::red), "image/jpeg"));
-        m_server->setResponse(QStringLiteral("/second.jpg"),
-                              reply(200, jpegOf(Qt::blue), "image/jpeg"));
+        m_net->server.setResponse(QStringLiteral("/first.jpg"),
+                                  reply(200, jpegOf(Qt::red), "image/jpeg"));
+        m_net->server.setResponse(QStringLiteral("/second.jpg"),
+                                  reply(200, jpegOf(Qt::blue), "image/jpeg"));
         writeSites({site(QStringLiteral("Soho EIT 304"), QStringLiteral("/first.jpg")),
                     site(QStringLiteral("soho eit 304"), QStringLiteral("/first.jpg")),
                     site(QStringLiteral("Soho EIT 304"), QStringLiteral("/second.jpg"))});
 
         chooseLatest(QStringLiteral("Soho EIT 304"));
 
-        QCOMPARE(m_server->requestLog(), QStringList{QStringLiteral("GET /second.jpg")});
-        QCOMPARE(readFile(m_env->path(QStringLiteral("Soho EIT 304.jpg"))), jpegOf(Qt::blue));
+        QCOMPARE(m_net->server.requestLog(), QStringList{QStringLiteral("GET /second.jpg")});
+        QCOMPARE(readFile(m_net->env.path(QStringLiteral("Soho EIT 304.jpg"))), jpegOf(Qt::blue));
         QVERIFY(showsColour(m_viewer->Picture2->picture(), Qt::blue));
         QCOMPARE(m_viewer->Picture2->size(), QSize(48, 32));
         QCOMPARE(m_status.texts(3),
@@ -205,7 +194,7 @@ private slots:
     }
 
     void failedFetchShowsThePreviousCopy() {
-        QVERIFY(writeFile(m_env->path(QStringLiteral("LASCO C3.gif")), [] {
+        QVERIFY(writeFile(m_net->env.path(QStringLiteral("LASCO C3.gif")), [] {
             QImage image(20, 10, QImage::Format_RGB32);
             image.fill(Qt::green);
             QByteArray bytes;
@@ -214,7 +203,7 @@ private slots:
             image.save(&b, "PNG"); // any format Qt reads, whatever the name says
             return bytes;
         }()));
-        m_server->setResponse(QStringLiteral("/c3.gif"), reply(404, "gone", "text/plain"));
+        m_net->server.setResponse(QStringLiteral("/c3.gif"), reply(404, "gone", "text/plain"));
         writeSites({site(QStringLiteral("LASCO C3"), QStringLiteral("/c3.gif"), ".gif")});
 
         chooseLatest(QStringLiteral("LASCO C3"));
@@ -228,8 +217,8 @@ private slots:
     void notAPictureGivesTheErrorMessage() {
         m_viewer->Picture2->setPicture(QImage(10, 10, QImage::Format_RGB32));
         const QImage before = m_viewer->Picture2->picture();
-        m_server->setResponse(QStringLiteral("/page.jpg"),
-                              reply(200, "<html><body>Not here</body></html>", "text/html"));
+        m_net->server.setResponse(QStringLiteral("/page.jpg"),
+                                  reply(200, "<html><body>Not here</body></html>", "text/html"));
         writeSites({site(QStringLiteral("MDI Continuum"), QStringLiteral("/page.jpg"))});
         const QSize windowBefore = m_window->size();
 
@@ -254,8 +243,8 @@ private slots:
     void windowIsFittedUnlessMaximised() {
         QFETCH(bool, maximised);
         const QSize picture(300, 200);
-        m_server->setResponse(QStringLiteral("/big.jpg"),
-                              reply(200, jpegOf(Qt::yellow, picture), "image/jpeg"));
+        m_net->server.setResponse(QStringLiteral("/big.jpg"),
+                                  reply(200, jpegOf(Qt::yellow, picture), "image/jpeg"));
         writeSites({site(QStringLiteral("Soho EIT 195"), QStringLiteral("/big.jpg"))});
         m_window->resize(500, 120);
         if (maximised) {
@@ -375,15 +364,15 @@ private slots:
         QFETCH(QString, suffix);
         QFETCH(QString, url);
         QFETCH(QString, escapee);
-        m_server->setResponse(QStringLiteral("/img.jpg"),
-                              reply(200, jpegOf(Qt::red), "image/jpeg"));
-        const QString address = url.startsWith(u'/') ? m_server->url(url) : url;
+        m_net->server.setResponse(QStringLiteral("/img.jpg"),
+                                  reply(200, jpegOf(Qt::red), "image/jpeg"));
+        const QString address = url.startsWith(u'/') ? m_net->server.url(url) : url;
         writeSites({{address, suffix, name, QStringLiteral("note")}});
 
         chooseLatest(name);
 
-        QVERIFY(m_server->requestLog().isEmpty());
-        QVERIFY(!QFileInfo::exists(m_env->home() + u'/' + escapee));
+        QVERIFY(m_net->server.requestLog().isEmpty());
+        QVERIFY(!QFileInfo::exists(m_net->env.home() + u'/' + escapee));
         QCOMPARE(m_messages.asked.size(), 1);
         QVERIFY(m_messages.asked.first().text.contains(name));
         QVERIFY(!m_viewer->Picture2->hasPicture());
@@ -409,7 +398,7 @@ private slots:
         QFETCH(bool, replaced);
 
         const QByteArray old = crlf(siteLines({site(QStringLiteral("Old"), QStringLiteral("/o"))}));
-        QVERIFY(writeFile(m_env->path(QStringLiteral("sites.dat")), old));
+        QVERIFY(writeFile(m_net->env.path(QStringLiteral("sites.dat")), old));
         m_viewer->LoadCombos();
         QCOMPARE(m_viewer->Combo1->count(), 1);
 
@@ -421,32 +410,32 @@ private slots:
                           .toUtf8();
         TestHttpServer::Response r = reply(status, served, "text/plain");
         r.fault = Fault(fault);
-        m_server->setResponse(QStringLiteral("/download/skyvane/sites.dat"), r);
-        const QString base =
-            reachable ? m_server->url(QString()).chopped(1) : unreachableUrl(QString());
-        QSettings ini(m_env->settingsFile(), QSettings::IniFormat);
+        m_net->server.setResponse(QStringLiteral("/download/skyvane/sites.dat"), r);
+        const QString base = reachable ? m_net->root() : unreachableUrl(QString());
+        QSettings ini(m_net->env.settingsFile(), QSettings::IniFormat);
         ini.setValue(QStringLiteral("Endpoints/vendorServer"), base);
         ini.sync();
         platform::SettingsStore settings;
         m_state.UpdateFetchOk = !replaced;
 
-        SolarViewer viewer(m_state, settings, m_status, fetchThrough(*m_fetcher, m_status));
+        SolarViewer viewer(m_state, settings, m_status, fetchThrough(*m_net->fetcher, m_status));
         viewer.LoadCombos();
         QCOMPARE(viewer.UpdateSites(), replaced);
 
         QCOMPARE(m_state.UpdateFetchOk, replaced);
         if (reachable)
-            QCOMPARE(m_server->requestCount(QStringLiteral("/download/skyvane/sites.dat")), 1);
-        const QByteArray now = readFile(m_env->path(QStringLiteral("sites.dat")));
+            QCOMPARE(m_net->server.requestCount(QStringLiteral("/download/skyvane/sites.dat")), 1);
+        const QByteArray now = readFile(m_net->env.path(QStringLiteral("sites.dat")));
         if (replaced) {
             QVERIFY(now.startsWith("http://example.invalid/0.jpg\r\n.jpg\r\nNew 0\r\nnote 0\r\n"));
             QCOMPARE(now.count("\r\n"), 160);
         } else {
             QCOMPARE(now, old);
         }
-        QVERIFY(!QFileInfo::exists(m_env->path(QStringLiteral("sites.tmp"))));
-        QVERIFY(QDir(m_env->home()).entryList({QStringLiteral("*sites*")}, QDir::Files).size() ==
-                1);
+        QVERIFY(!QFileInfo::exists(m_net->env.path(QStringLiteral("sites.tmp"))));
+        QVERIFY(
+            QDir(m_net->env.home()).entryList({QStringLiteral("*sites*")}, QDir::Files).size() ==
+            1);
 
         // The selector keeps the list it had until the next LoadCombos.
         QCOMPARE(viewer.Combo1->count(), 1);

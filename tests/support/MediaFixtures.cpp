@@ -1,4 +1,4 @@
-#include "components/MediaFixtures.h"
+#include "support/MediaFixtures.h"
 
 #include <QBuffer>
 #include <QColor>
