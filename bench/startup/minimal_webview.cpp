@@ -20,6 +20,15 @@ namespace {
 QElapsedTimer sinceMain;
 
 qint64 msSinceProcessStart() {
+    // The benchmark's clock reading as it started the program (µs, real-time clock) is
+    // finer than the process start time, which is kept in clock ticks.
+    static const qint64 launchedUs = qgetenv("SKYVANE_BENCH_START_US").toLongLong();
+    timespec realNow{};
+    if (launchedUs > 0 && clock_gettime(CLOCK_REALTIME, &realNow) == 0) {
+        const qint64 us = qint64(realNow.tv_sec) * 1000000 + realNow.tv_nsec / 1000 - launchedUs;
+        if (us >= 0 && us < qint64(3600) * 1000000)
+            return us / 1000;
+    }
     QFile stat(QStringLiteral("/proc/self/stat"));
     if (stat.open(QIODevice::ReadOnly)) {
         const QByteArray line = stat.readAll();
@@ -75,7 +84,8 @@ int main(int argc, char** argv) {
         if (reported)
             return;
         reported = true;
-        std::printf("skyvane-bench shown-ms=%lld loaded-ms=%lld\n", static_cast<long long>(shown.ms),
+        std::printf("skyvane-bench shown-ms=%lld loaded-ms=%lld\n",
+                    static_cast<long long>(shown.ms),
                     static_cast<long long>(msSinceProcessStart()));
         std::fflush(stdout);
     });

@@ -6,9 +6,10 @@
 # BUILD_DIR is the project's build folder holding the `skyvane` program (default
 # ./build); the reference program is built under BUILD_DIR/bench-startup. Each program
 # runs ROUNDS times (default 3) and the medians are printed:
-#   - start-up: ms from process start to the main window shown, taken in both programs the
-#     same way: the first paint of the window or of any widget in it;
-#   - loaded: ms from process start until every web view has loaded its start page;
+#   - start-up: ms from the program's launch to the main window shown, taken in both programs
+#     the same way: from the script's clock reading as it starts the program
+#     (SKYVANE_BENCH_START_US) to the first paint of the window or of any widget in it;
+#   - loaded: ms from the launch until every web view has loaded its start page;
 #   - memory once loaded, summed over the program and all its descendants (the
 #     QtWebEngineProcess zygote and renderers): resident (RSS) and proportional (PSS,
 #     which counts shared libraries once).
@@ -110,7 +111,8 @@ end_program() {
 measure() {
     local out="$work/out.$RANDOM" line="" result="" tree="" child
     mkfifo "$out"
-    "$@" >"$out" 2>/dev/null &
+    # Both programs count from this reading of the clock (µs), taken as they start.
+    SKYVANE_BENCH_START_US=${EPOCHREALTIME/[.,]/} "$@" >"$out" 2>/dev/null &
     local pid=$!
     exec 3<"$out"
     while IFS= read -r -t 150 line <&3; do
@@ -184,6 +186,11 @@ row() { # label, column, unit converter, goal
 }
 same() { echo "${1:--}"; }
 row "shown (ms from start)" 1 same "1.50"
+# Skyvane's splash waits 100 ms on a timer before the main window is built, by design.
+less_splash() { [[ "$1" =~ ^[0-9]+$ ]] && echo $(($1 - 100)) || echo "-"; }
+printf '%-28s %10s %10s %7s %6s\n' "  without the splash's 100 ms" \
+    "$(less_splash "$(column "$sky_results" 1)")" "$(column "$ref_results" 1)" \
+    "$(ratio "$(less_splash "$(column "$sky_results" 1)")" "$(column "$ref_results" 1)")" ""
 row "all views loaded (ms)" 2 same ""
 row "resident, RSS sum (MB)" 3 mb "1.25"
 row "proportional, PSS sum (MB)" 4 mb "1.25"

@@ -2,34 +2,20 @@
 
 #include "platform/WebView.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 
 namespace app {
 
 void pauseBetweenPasses(const QList<WebView*>& views, int ms) {
-    const QByteArray mode = qgetenv("SKYVANE_WAIT_MODE"); // TMP experiment
-    if (mode == "loop") {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-        return;
-    }
-    if (mode == "spin") {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, ms);
-        return;
-    }
-    if (mode == "sleep") {
-        QThread::msleep(ms);
-        return;
-    }
     bool busy = false;
     for (const WebView* v : views)
         busy = busy || v->Busy();
     if (!busy)
-        return;
+        return; // ended while the pass let events run
+    // A plain sleep would hold back the views' own events (a local page then takes
+    // seconds), and polling processEvents() would keep a processor busy: wait in an
+    // event loop, woken by the end of a load or by the pass's time.
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     for (WebView* v : views)

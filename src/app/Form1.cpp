@@ -259,12 +259,6 @@ void Form1::loadStartPages() {
         preview->Navigate2(platform::appFile(QStringLiteral("\\nasapreview.htm")));
 }
 
-void Form1::pause(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void Form1::WaitForBrowsers(bool showNotice) {
     setPanelText(3, QStringLiteral("Waiting for Browser..."));
     QElapsedTimer waited;
@@ -347,6 +341,8 @@ void Form1::closeEvent(QCloseEvent* event) {
         }
         RealAudio1->stop();
     }
+    // A download run may be pumping events below us: ask it to stop after its image.
+    state.UserCancel = true;
     m_shuttingDown = true;
     shutdown();
     m_shuttingDown = false;

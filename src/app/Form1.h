@@ -87,7 +87,6 @@ private:
     void onTabChanged(int index);
     void setWebProgressBarVisible(bool visible);
     void showCustomDownloads();
-    void pause(int ms);
     int volumeSliderValue() const;
     QTimer* tvTimer(const char* name) const;
 

@@ -18,7 +18,6 @@
 #ifdef Q_OS_LINUX
 #include <ctime>
 #include <unistd.h>
-#include <sys/resource.h>
 #endif
 
 namespace {
@@ -45,6 +44,14 @@ bool StartupBench::requested() {
 
 qint64 StartupBench::msSinceProcessStart() {
 #ifdef Q_OS_LINUX
+    // Finer than the process start time, which is kept in clock ticks.
+    static const qint64 launchedUs = qgetenv("SKYVANE_BENCH_START_US").toLongLong();
+    timespec realNow{};
+    if (launchedUs > 0 && clock_gettime(CLOCK_REALTIME, &realNow) == 0) {
+        const qint64 us = qint64(realNow.tv_sec) * 1000000 + realNow.tv_nsec / 1000 - launchedUs;
+        if (us >= 0 && us < qint64(3600) * 1000000)
+            return us / 1000;
+    }
     QFile stat(QStringLiteral("/proc/self/stat"));
     if (stat.open(QIODevice::ReadOnly)) {
         const QByteArray line = stat.readAll();
@@ -64,16 +71,38 @@ qint64 StartupBench::msSinceProcessStart() {
     return sinceMain().elapsed();
 }
 
-void StartupBench::trace(const char* step) {
+bool StartupBench::tracing() {
     static const bool on = qEnvironmentVariable("SKYVANE_STARTUP_TRACE") == QLatin1String("1");
-    if (!on)
+    return on;
+}
+
+void StartupBench::trace(const char* step) {
+    if (!tracing())
         return;
-    std::fprintf(stderr, "skyvane-trace %5lld ms %s\n",
-                 static_cast<long long>(msSinceProcessStart()), step);
+    // Processor time of the whole process and of this thread alone, next to the wall time.
+    double processMs = -1;
+    double threadMs = -1;
+#ifdef Q_OS_LINUX
+    timespec t{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) == 0)
+        processMs = t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        threadMs = t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+#endif
+    std::fprintf(stderr, "skyvane-trace %5lld ms (cpu %6.1f ms, this thread %6.1f ms) %s\n",
+                 static_cast<long long>(msSinceProcessStart()), processMs, threadMs, step);
+}
+
+void warmUpWhileSplashWaits() {
+    StartupBench::trace("warm-up");
+    platform::installShippedData();
+    // Starting the web engine is most of what the first web view costs.
+    WebView::sharedProfile();
+    StartupBench::trace("web engine started");
 }
 
 void StartupBench::markShown(QWidget* window) {
-    if (!m_enabled || !window || m_window)
+    if ((!m_enabled && !tracing()) || !window || m_window)
         return;
     m_window = window;
     qApp->installEventFilter(this);
@@ -116,12 +145,6 @@ void StartupBench::finish(qint64 loadedMs) {
         return;
     m_done = true;
     trace("every view loaded");
-    if (qEnvironmentVariable("SKYVANE_STARTUP_TRACE") == QLatin1String("1")) { // TMP
-        rusage u{};
-        getrusage(RUSAGE_SELF, &u);
-        std::fprintf(stderr, "skyvane-trace cpu %ld ms\n",
-                     u.ru_utime.tv_sec * 1000 + u.ru_utime.tv_usec / 1000 + u.ru_stime.tv_sec * 1000 + u.ru_stime.tv_usec / 1000);
-    }
     std::printf("skyvane-bench shown-ms=%lld loaded-ms=%lld\n", static_cast<long long>(m_shownMs),
                 static_cast<long long>(loadedMs));
     std::fflush(stdout);
@@ -129,6 +152,7 @@ void StartupBench::finish(qint64 loadedMs) {
 
 std::unique_ptr<Form1> runStartupSequence(StartupForm* splash, const Form1Services& services,
                                           StartupBench* bench) {
+    StartupBench::trace("splash timer fired");
     if (splash)
         splash->timer()->stop();
     for (int i = 1; i <= 8; ++i) {
@@ -138,7 +162,6 @@ std::unique_ptr<Form1> runStartupSequence(StartupForm* splash, const Form1Servic
             platform::DeleteFile(platform::appFile(name));
     }
 
-    StartupBench::trace("splash timer fired");
     auto form = std::make_unique<Form1>(services);
     StartupBench::trace("main window created");
     form->setSplash(splash);
@@ -146,10 +169,10 @@ std::unique_ptr<Form1> runStartupSequence(StartupForm* splash, const Form1Servic
     StartupBench::trace("main window initialised");
     form->prepareViews();
     if (!form->isQuiet()) {
-        form->show();
-        StartupBench::trace("main window shown");
         if (bench)
             bench->markShown(form.get());
+        form->show();
+        StartupBench::trace("main window shown");
     }
     if (bench)
         bench->watch(form->webViews());

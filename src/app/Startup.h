@@ -15,20 +15,24 @@ class QWidget;
 
 // Start-up timing for the benchmark: with SKYVANE_BENCH_EXIT_AFTER_LOAD=1 the program
 // prints when the main window was first painted and when every view had loaded its start
-// page, in ms since the process started. It then keeps running until it is ended, so the
-// benchmark can read its memory.
+// page, in ms since it was launched. It then keeps running until it is ended (SIGTERM),
+// so the benchmark can read its memory.
 class StartupBench : public QObject {
     Q_OBJECT
 public:
     StartupBench();
     static bool requested();
     bool enabled() const { return m_enabled; }
-    // Called once the window is shown; the figure is taken at its first paint.
+    // Called as the window is about to be shown; the figure is taken at its first paint.
     void markShown(QWidget* window);
     // Watches the views' loads; reports once each has finished one.
     void watch(const QList<WebView*>& views);
+    // Since the launch: the benchmark's clock reading as it started the program
+    // (SKYVANE_BENCH_START_US, µs of the real-time clock), else the process start.
     static qint64 msSinceProcessStart();
-    // With SKYVANE_STARTUP_TRACE=1, prints the step and the ms since the process started.
+    // With SKYVANE_STARTUP_TRACE=1, prints the step with the ms since the launch and the
+    // processor time used so far.
+    static bool tracing();
     static void trace(const char* step);
 
 protected:
@@ -42,6 +46,10 @@ private:
     int m_pending = 0;
     bool m_done = false;
 };
+
+// Work the main window would otherwise wait for, done while the splash's timer runs:
+// the shipped data files copied in, the web engine started.
+void warmUpWhileSplashWaits();
 
 // The start-up sequence, run once when the splash's timer fires: preview pictures
 // removed, main window created and initialised, views prepared, main window shown

@@ -6,7 +6,6 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -14,8 +13,13 @@
 namespace {
 
 #ifdef Q_OS_UNIX
-// The handler may only write to a descriptor; the notifier reads it in the event loop.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kSignalCount = int(sizeof(kSignals) / sizeof(kSignals[0]));
+
+// A signal handler may only write to a descriptor; the notifier reads it in the event
+// loop. Process-wide by nature, so one instance at a time owns it.
 int g_signalPipe[2] = {-1, -1};
+struct sigaction g_previous[kSignalCount];
 
 void onSignal(int number) {
     const unsigned char byte = static_cast<unsigned char>(number);
@@ -23,8 +27,6 @@ void onSignal(int number) {
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
     errno = saved;
 }
-
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 #endif
 
 } // namespace
@@ -32,7 +34,7 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
 #ifdef Q_OS_UNIX
     if (g_signalPipe[0] >= 0)
-        return; // one instance per process
+        return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0) {
         g_signalPipe[0] = g_signalPipe[1] = -1;
         return;
@@ -46,11 +48,11 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    // The default action comes back after one signal: a program stuck in its way out
+    // The default action comes back after one signal: a program stuck on its way out
     // can still be ended with a second one.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (const int number : kSignals)
-        ::sigaction(number, &action, nullptr);
+    for (int i = 0; i < kSignalCount; ++i)
+        ::sigaction(kSignals[i], &action, &g_previous[i]);
 #endif
 }
 
@@ -58,11 +60,8 @@ TerminationSignals::~TerminationSignals() {
 #ifdef Q_OS_UNIX
     if (!m_notifier)
         return;
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (const int number : kSignals)
-        ::sigaction(number, &action, nullptr);
+    for (int i = 0; i < kSignalCount; ++i)
+        ::sigaction(kSignals[i], &g_previous[i], nullptr);
     delete m_notifier;
     m_notifier = nullptr;
     ::close(g_signalPipe[0]);

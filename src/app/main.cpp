@@ -17,24 +17,27 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Skyvane"));
-    // Asked to end (the benchmark, a session's end): leave the event loop and close down
-    // as after a normal run.
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app,
-                     [] { QCoreApplication::exit(0); });
     StartupBench bench;
     StartupBench::trace("application created");
-    platform::installShippedData();
-    StartupBench::trace("shipped data installed");
 
     Form1Services services;
     services.arguments = QCoreApplication::arguments().mid(1);
 
     const platform::SettingsStore settings;
-    StartupBench::trace("TMP settings");
     StartupForm splash(vendorAddressText(settings.endpoint(QStringLiteral("vendorServer"))));
-    StartupBench::trace("TMP splash made");
     std::unique_ptr<Form1> form;
+
+    // Asked to end (the benchmark, the end of a session): leave the event loop and close
+    // down as after a normal run. Loads still running are stopped, so a wait for the web
+    // views in progress ends at once.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [&form] {
+        if (form) {
+            for (WebView* view : form->webViews())
+                view->Stop();
+        }
+        QCoreApplication::exit(0);
+    });
     QObject::connect(&splash, &StartupForm::Timer1_Timer, &app, [&] {
         form = runStartupSequence(&splash, services, &bench);
         QObject::connect(form.get(), &Form1::unloaded, &app, [] {
@@ -50,8 +53,7 @@ int main(int argc, char** argv) {
     });
     splash.showAndStart();
     StartupBench::trace("splash shown");
-    WebView::sharedProfile();
-    StartupBench::trace("profile made");
+    warmUpWhileSplashWaits();
 
     const int rc = app.exec();
     form.reset();

@@ -16,12 +16,6 @@ void DoEvents() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void DoEventsExceptInput(int maxMs) {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(
-            QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, maxMs);
-}
-
 bool openUrl(const QString& address) {
     const QUrl url = QUrl::fromUserInput(address);
     if (!url.isValid())

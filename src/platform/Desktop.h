@@ -12,10 +12,6 @@ namespace platform {
 // Lets pending events run, user input included: the program's fixed pumping points.
 void DoEvents();
 
-// Lets pending events run but keeps user input queued; for blocking calls that must
-// not have clicks and keys run handlers inside them.
-void DoEventsExceptInput(int maxMs = 10);
-
 // Opens a web address in the user's browser.
 bool openUrl(const QString& address);
 
