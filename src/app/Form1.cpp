@@ -37,18 +37,6 @@
 
 using platform::twips::toPixels;
 
-namespace {
-
-WindowStateKind stateKind(Qt::WindowStates s) {
-    if (s & Qt::WindowMinimized)
-        return WindowStateKind::Minimized;
-    if (s & Qt::WindowMaximized)
-        return WindowStateKind::Maximized;
-    return WindowStateKind::Normal;
-}
-
-} // namespace
-
 Form1::Form1(Form1Services services, QWidget* parent)
     : QMainWindow(parent), m_settings(services.settingsFile), m_services(std::move(services)) {
     setObjectName(QStringLiteral("Form1"));
@@ -183,7 +171,7 @@ void Form1::Form_Load() {
         message->clear();
     m_solar->initSelectors();
     pending::createTrayWindow(this);
-    state.LastWindowState = stateKind(windowState());
+    state.LastWindowState = windowStateKind(windowState());
     if (m_quiet)
         hide();
 
@@ -415,7 +403,7 @@ void Form1::onTabChanged(int index) {
     m_currentTab = index;
     const tabs::TabSwitchPlan plan = tabs::planTabSwitch(previous, index);
 
-    state.LastWindowState = stateKind(windowState());
+    state.LastWindowState = windowStateKind(windowState());
     m_layout->StartResize();
     if (plan.saveAndReloadPrefs) {
         SaveConfig();

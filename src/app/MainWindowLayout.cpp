@@ -17,14 +17,6 @@ using layout::Frame;
 
 namespace {
 
-WindowStateKind stateKind(Qt::WindowStates s) {
-    if (s & Qt::WindowMinimized)
-        return WindowStateKind::Minimized;
-    if (s & Qt::WindowMaximized)
-        return WindowStateKind::Maximized;
-    return WindowStateKind::Normal;
-}
-
 const char* const kStatusPictures[] = {"ScopeMixedSmall", "ScopeVU", "Picture1", "Picture4"};
 
 // A Qt layout that owns the control's geometry would undo ours at its next pass.
@@ -70,7 +62,7 @@ bool MainWindowLayout::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindowLayout::windowResized() {
     const layout::ResizeReaction r = layout::onWindowResized(
-        m_state.Folding, stateKind(m_window.windowState()), m_state.prefs.MinToTray);
+        m_state.Folding, windowStateKind(m_window.windowState()), m_state.prefs.MinToTray);
     if (r.placeStatusPictures)
         placeStatusPictures();
     if (r.startResize)

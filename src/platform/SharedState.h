@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVector>
+#include <Qt>
 
 // State shared across the program's parts for the whole run. Owned by the main window
 // and handed by reference to the tabs and features; read and written on the GUI
@@ -18,6 +19,14 @@ struct ChannelRecord {
 };
 
 enum class WindowStateKind { Normal, Minimized, Maximized };
+
+inline WindowStateKind windowStateKind(Qt::WindowStates s) {
+    if (s & Qt::WindowMinimized)
+        return WindowStateKind::Minimized;
+    if (s & Qt::WindowMaximized)
+        return WindowStateKind::Maximized;
+    return WindowStateKind::Normal;
+}
 
 struct Preferences {
     bool AutoTV = false;
