@@ -320,7 +320,7 @@ void Form1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (RealAudio1->playState() != 0) {
+    if (RealAudio1->playState() != PlayState::Stopped) {
         const QString text = QStringLiteral("You are currently viewing a channel.\n\n"
                                             "Are you sure you want to quit?");
         if (!m_services.ask->askYesNo(this, QStringLiteral("Quit?"), text)) {
@@ -416,7 +416,7 @@ void Form1::onTabChanged(int index) {
     setWebProgressBarVisible(plan.showWebProgressBar);
     m_tv->ScreenSaver(false);
 
-    const int stateBefore = RealAudio1->playState();
+    const PlayState stateBefore = RealAudio1->playState();
     const tabs::PlayerRequest request = tabs::playerRequest(index, state.prefs);
     if (request.pause)
         RealAudio1->pause();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "platform/PlayState.h"
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
 #include "platform/StatusPanels.h"
@@ -71,7 +72,7 @@ public:
     MainWindowLayout* windowLayout() const { return m_layout; }
     MainWindowInput* windowInput() const { return m_input; }
     QDialog* customDownloadsForm() const; // `CustomDownloadsForm` once opened
-    int tvStateOnLeave() const { return TvStateOnLeave; }
+    PlayState tvStateOnLeave() const { return TvStateOnLeave; }
 
 signals:
     // The main window has closed after its shutdown sequence.
@@ -116,7 +117,8 @@ private:
 
     int m_startupTicks = 0;
     int m_currentTab = 0;
-    int TvStateOnLeave = 0; // the player's state when the TV tab was last left
+    PlayState TvStateOnLeave =
+        PlayState::Stopped; // the player's state when the TV tab was last left
     bool m_shuttingDown = false;
     bool m_closed = false;
 };

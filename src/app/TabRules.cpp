@@ -26,24 +26,27 @@ PlayerRequest playerRequest(int to, const Preferences& prefs) {
     return r;
 }
 
-int tvStateOnLeave(int stateBefore, int stateAfter, const PlayerRequest& request) {
-    if (request.pause && !request.stop && stateBefore == Playing && stateAfter == Paused)
-        return Playing;
+PlayState tvStateOnLeave(PlayState stateBefore, PlayState stateAfter,
+                         const PlayerRequest& request) {
+    if (request.pause && !request.stop && stateBefore == PlayState::Playing &&
+        stateAfter == PlayState::Paused)
+        return PlayState::Playing;
     return stateAfter;
 }
 
-bool playOnReturn(int to, int tvStateOnLeave) {
-    return to == OnlineTv && tvStateOnLeave == Playing;
+bool playOnReturn(int to, PlayState tvStateOnLeave) {
+    return to == OnlineTv && tvStateOnLeave == PlayState::Playing;
 }
 
-ReturnPicture pictureOnReturn(int to, int playStateNow, int tvStateOnLeave, bool hasVideo) {
+ReturnPicture pictureOnReturn(int to, PlayState playStateNow, PlayState tvStateOnLeave,
+                              bool hasVideo) {
     if (to != OnlineTv)
         return ReturnPicture::Unchanged;
-    if (playStateNow != Playing && tvStateOnLeave != Stopped)
+    if (playStateNow != PlayState::Playing && tvStateOnLeave != PlayState::Stopped)
         return ReturnPicture::Unchanged;
     // A stopped player can still report the picture of its last clip; there is none.
-    return hasVideo && playStateNow == Playing ? ReturnPicture::ShowVideo
-                                               : ReturnPicture::StartStarfield;
+    return hasVideo && playStateNow == PlayState::Playing ? ReturnPicture::ShowVideo
+                                                          : ReturnPicture::StartStarfield;
 }
 
 } // namespace tabs

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PlayState.h"
+
 struct Preferences;
 
 // What the main window does when the user changes tab. The main window carries the
@@ -19,9 +21,6 @@ enum Tab {
     Luna = 9,
 };
 constexpr int kTabCount = 10;
-
-// Play states of the stream player.
-enum PlayState { Stopped = 0, Contacting = 1, Buffering = 2, Playing = 3, Paused = 4 };
 
 // The decisions of a change from tab `from` to tab `to` that need nothing read on the way.
 struct TabSwitchPlan {
@@ -47,10 +46,10 @@ PlayerRequest playerRequest(int to, const Preferences& prefs);
 // after the request. A stream we paused ourselves on the way out counts as playing, so
 // it plays again on return whether or not the player already reports the pause; one the
 // user had paused stays paused.
-int tvStateOnLeave(int stateBefore, int stateAfter, const PlayerRequest& request);
+PlayState tvStateOnLeave(PlayState stateBefore, PlayState stateAfter, const PlayerRequest& request);
 
 // Coming back to the TV tab: tell the player to play.
-bool playOnReturn(int to, int tvStateOnLeave);
+bool playOnReturn(int to, PlayState tvStateOnLeave);
 
 enum class ReturnPicture {
     Unchanged,      // the player is still on its way; its own events decide
@@ -58,6 +57,7 @@ enum class ReturnPicture {
     StartStarfield, // web progress bar hidden, starfield on
 };
 // Coming back to the TV tab, with the play state read after the play request.
-ReturnPicture pictureOnReturn(int to, int playStateNow, int tvStateOnLeave, bool hasVideo);
+ReturnPicture pictureOnReturn(int to, PlayState playStateNow, PlayState tvStateOnLeave,
+                              bool hasVideo);
 
 } // namespace tabs

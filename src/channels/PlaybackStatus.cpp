@@ -63,7 +63,7 @@ StatusTick computeStatusTick(BandwidthHistory& history, const StatusReadings& r,
     if (r.bandwidthPlotted < MinPlottedBandwidth)
         return t;
     t.ran = true;
-    const bool playing = r.playState == 3;
+    const bool playing = r.playState == PlayState::Playing;
     const qint64 shown = playing ? r.bandwidth : 1;
     const qint64 plotted = playing ? r.bandwidthPlotted : 1;
     t.graphToolTip = QStringLiteral("Bandwidth ") + wholeKb(shown) + QStringLiteral(" Kb");

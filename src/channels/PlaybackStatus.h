@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PlayState.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -45,7 +47,7 @@ private:
 
 // What the player reports at one tick of the status timer.
 struct StatusReadings {
-    int playState = 0;
+    PlayState playState = PlayState::Stopped;
     qint32 bandwidth = 0;        // bits per second, shown
     qint32 bandwidthPlotted = 0; // bits per second, plotted
     qint32 length = 0;           // ms; 0 or less for a live broadcast

@@ -405,8 +405,8 @@ void TvTab::playPauseClicked() {
         openPreviewWall(false, 2, true);
         return;
     }
-    const int playState = d->player.playState();
-    if (playState != 0 && playState != 4) {
+    const PlayState playState = d->player.playState();
+    if (playState != PlayState::Stopped && playState != PlayState::Paused) {
         d->MessLabel->setText(tr("Paused"));
         d->player.pause();
     } else {
@@ -432,11 +432,11 @@ void TvTab::moreClicked() {
     showMessage(channel.Description);
 }
 
-void TvTab::playStateChanged(int state) {
+void TvTab::playStateChanged(PlayState state) {
     d->hideStarfieldTimer->stop();
     ScreenSaver(true);
     switch (state) {
-    case 0:
+    case PlayState::Stopped:
         d->player.hide();
         d->Picture3->show();
         d->state.StreamBuffered = false;
@@ -444,8 +444,8 @@ void TvTab::playStateChanged(int state) {
         setPlayButtonPicture(PlayPicture);
         d->MessLabel->setText(AppTitle);
         break;
-    case 1:
-    case 2:
+    case PlayState::Contacting:
+    case PlayState::Buffering:
         d->player.hide();
         d->status.setPanelText(3, QStringLiteral("Contacting..."));
         setPlayButtonPicture(PausePicture);
@@ -456,7 +456,7 @@ void TvTab::playStateChanged(int state) {
             seek->hide();
         d->state.ScopeCapture = true;
         break;
-    case 3:
+    case PlayState::Playing:
         d->player.show();
         setPlayButtonPicture(PausePicture);
         if (d->player.hasVideo()) {
@@ -465,14 +465,12 @@ void TvTab::playStateChanged(int state) {
             d->hideStarfieldTimer->start();
         }
         break;
-    case 4:
+    case PlayState::Paused:
         d->player.hide();
         d->status.setPanelText(3, QStringLiteral("Paused"));
         setPlayButtonPicture(PlayPicture);
         ScreenSaver(false);
         d->MessLabel->setText(QStringLiteral("Paused"));
-        break;
-    default:
         break;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PlayState.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -66,7 +68,7 @@ private:
     void playPauseClicked();
     void stopClicked();
     void moreClicked();
-    void playStateChanged(int state);
+    void playStateChanged(PlayState state);
     void bufferingProgress(int percent);
     void playerError(const QString& text);
     void mouseTimerTick();

@@ -22,11 +22,11 @@
 
 namespace {
 
-constexpr int kStopped = 0;
-constexpr int kContacting = 1;
-constexpr int kBuffering = 2;
-constexpr int kPlaying = 3;
-constexpr int kPaused = 4;
+constexpr PlayState kStopped = PlayState::Stopped;
+constexpr PlayState kContacting = PlayState::Contacting;
+constexpr PlayState kBuffering = PlayState::Buffering;
+constexpr PlayState kPlaying = PlayState::Playing;
+constexpr PlayState kPaused = PlayState::Paused;
 
 constexpr int kErrorSeverity = 2;
 constexpr int kDefaultContactTimeoutMs = 30000;
@@ -102,7 +102,7 @@ struct StreamPlayer::Private {
     bool loaded = false;    // the player holds `link` as its source
     bool failed = false;    // the current attempt raised its error
     bool prerolled = false; // the backend has loaded the clip: duration, picture known
-    int state = kStopped;
+    PlayState state = kStopped;
     int lastPercent = -1;
     int batch = 0; // >0 while one of our own calls drives the player
     qint16 volume = 100;
@@ -114,7 +114,7 @@ struct StreamPlayer::Private {
 
     void ensurePlayer();
     void applyVolume();
-    int mappedState() const;
+    PlayState mappedState() const;
     void updateState();
     void beginBatch() { ++batch; }
     void endBatch() {
@@ -177,7 +177,7 @@ void StreamPlayer::Private::applyVolume() {
                                                  QAudio::LinearVolumeScale)));
 }
 
-int StreamPlayer::Private::mappedState() const {
+PlayState StreamPlayer::Private::mappedState() const {
     if (!loaded || failed)
         return kStopped;
     switch (player->playbackState()) {
@@ -219,7 +219,7 @@ void StreamPlayer::Private::updateState() {
         raiseError(QMediaPlayer::FormatError, QString());
         return;
     }
-    const int next = mappedState();
+    const PlayState next = mappedState();
     if (next == state)
         return;
     if (next == kPlaying && lastPercent != 100) {
@@ -458,7 +458,7 @@ void StreamPlayer::seek(qint32 positionMs) {
     d->player->setPosition(qMax<qint64>(0, positionMs));
 }
 
-int StreamPlayer::playState() const {
+PlayState StreamPlayer::playState() const {
     return d->state;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PlayState.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -12,7 +14,7 @@ class QVideoWidget;
 // The embedded stream player, over Qt Multimedia. The widget itself is the picture
 // area ("Imagewindow": the program draws every other control itself).
 //
-// Play states: 0 stopped, 1 contacting, 2 buffering, 3 playing, 4 paused.
+// Play states: see PlayState.
 class StreamPlayer : public QWidget {
     Q_OBJECT
 public:
@@ -36,7 +38,7 @@ public:
     qint16 volume() const;
     void seek(qint32 positionMs);
 
-    int playState() const;
+    PlayState playState() const;
     qint32 position() const; // ms
     qint32 length() const;   // ms; 0 or less for a live stream
     // Bits per second. The backend counts no bytes, so these are the rate the stream
@@ -53,7 +55,7 @@ public:
     int contactTimeout() const;
 
 signals:
-    void playStateChanged(int newState);
+    void playStateChanged(PlayState newState);
     void bufferingProgress(int flags, int percent);
     void errorOccurred(int severity, int code, int userCode, const QString& source,
                        const QString& moreInfoUrl, const QString& errorText);

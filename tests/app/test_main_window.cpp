@@ -296,12 +296,13 @@ void TestMainWindow::startChannel() {
     QCOMPARE(f.player()->autoStart(), autoStartAfter);
     if (plays) {
         QCOMPARE(f.player()->source(), tone);
-        QTRY_COMPARE_WITH_TIMEOUT(f.player()->playState(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.player()->playState(), PlayState::Playing, 20000);
         f.player()->stop();
     } else {
         QCOMPARE(f.player()->source(), saved);
         QTest::qWait(300);
-        QCOMPARE(f.player()->playState(), 0); // the source is set, nothing is played
+        QCOMPARE(f.player()->playState(),
+                 PlayState::Stopped); // the source is set, nothing is played
     }
 }
 
@@ -523,9 +524,9 @@ void TestMainWindow::closeWhilePausedAsks() {
     StreamPlayer* player = f.player();
     player->setSource(fx.env.path("tone.wav"));
     player->play();
-    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), 3, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 20000);
     player->pause();
-    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), 4, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Paused, 20000);
 
     fx.ask.answer = false;
     QSignalSpy unloaded(&f, &Form1::unloaded);
@@ -535,13 +536,13 @@ void TestMainWindow::closeWhilePausedAsks() {
                  "Quit?|You are currently viewing a channel.\n\nAre you sure you want to quit?"});
     QVERIFY(f.isVisible());
     QCOMPARE(unloaded.count(), 0);
-    QCOMPARE(player->playState(), 4); // playback goes on as it was
+    QCOMPARE(player->playState(), PlayState::Paused); // playback goes on as it was
     QVERIFY(!f.sharedState().Folding);
 
     fx.ask.answer = true;
     QVERIFY(f.close());
     QCOMPARE(fx.ask.questions.size(), 2);
-    QCOMPARE(player->playState(), 0);
+    QCOMPARE(player->playState(), PlayState::Stopped);
     QCOMPARE(unloaded.count(), 1);
     QVERIFY(!f.isVisible());
 }

@@ -111,7 +111,9 @@ void ChannelPlaybackTest::playStatesDriveTheTab() {
 
     // Stopped -> connecting.
     QTest::mouseClick(button(f, "XPButton203"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(f.player->playState() == 1 || f.player->playState() == 2, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.player->playState() == PlayState::Contacting ||
+                                 f.player->playState() == PlayState::Buffering,
+                             kStartMs);
     QTRY_COMPARE(describe(f),
                  expected({Pause, "Contacting...", "Contacting...", false, true, true}));
     QVERIFY(!f.state.StreamBuffered);
@@ -122,7 +124,7 @@ void ChannelPlaybackTest::playStatesDriveTheTab() {
     QVERIFY(button(f, "XPButton2022")->isEnabled());
 
     // -> playing, sound only: the starfield goes on; buffering gave the caption.
-    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), 3, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Playing, kStartMs);
     QTRY_VERIFY(f.player->isVisibleTo(f.tab.get()));
     QVERIFY(f.state.StreamBuffered);
     QCOMPARE(f.tab->windowTitle(), QStringLiteral("Tone"));
@@ -132,18 +134,18 @@ void ChannelPlaybackTest::playStatesDriveTheTab() {
 
     // -> paused.
     QTest::mouseClick(button(f, "XPButton203"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), 4, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Paused, kStartMs);
     QTRY_COMPARE(describe(f), expected({Play, "Paused", "Paused", false, true, false}));
 
     // -> playing again.
     QTest::mouseClick(button(f, "XPButton203"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), 3, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Playing, kStartMs);
     QTRY_VERIFY(f.player->isVisibleTo(f.tab.get()));
     QCOMPARE(f.tab->messageLabel()->text(), QString());
 
     // -> stopped; the caption keeps the channel's name.
     QTest::mouseClick(button(f, "XPButton202"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), 0, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Stopped, kStartMs);
     QTRY_COMPARE(describe(f), expected({Play, "Ready", "Skyvane", false, true, true}));
     QVERIFY(!f.state.StreamBuffered);
     QCOMPARE(f.tab->windowTitle(), QStringLiteral("Tone"));
@@ -159,9 +161,11 @@ void ChannelPlaybackTest::pauseWhileConnecting() {
     f.tab->show();
     f.combo()->setEditText(QStringLiteral("Tone"));
     QTest::mouseClick(button(f, "XPButton203"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(f.player->playState() == 1 || f.player->playState() == 2, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.player->playState() == PlayState::Contacting ||
+                                 f.player->playState() == PlayState::Buffering,
+                             kStartMs);
     QTest::mouseClick(button(f, "XPButton203"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), 4, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Paused, kStartMs);
     QTRY_COMPARE(describe(f), expected({Play, "Paused", "Paused", false, true, false}));
 }
 
@@ -172,7 +176,7 @@ void ChannelPlaybackTest::pictureHidesStarfield() {
     f.tab->show();
     f.combo()->setEditText(QStringLiteral("Colours"));
     f.tab->PlayVideo();
-    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), 3, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Playing, kStartMs);
     QVERIFY(f.player->hasVideo());
     QTRY_VERIFY(f.player->isVisibleTo(f.tab.get()));
     QVERIFY(!f.state.StarfieldRunning);
@@ -205,7 +209,7 @@ void ChannelPlaybackTest::buttonMessages() {
     QTest::mouseClick(button(f, "XPButton203"), Qt::LeftButton);
     QVERIFY(f.state.StarfieldRunning);
     QCOMPARE(f.player->source(), QString());
-    QCOMPARE(f.player->playState(), 0);
+    QCOMPARE(f.player->playState(), PlayState::Stopped);
 
     // The preview entry opens the wall with the starfield off.
     f.combo()->setEditText(PreviewEntry);
@@ -306,7 +310,7 @@ void ChannelPlaybackTest::timeText() {
 }
 
 void ChannelPlaybackTest::statusTick_data() {
-    QTest::addColumn<int>("state");
+    QTest::addColumn<PlayState>("state");
     QTest::addColumn<int>("shown");
     QTest::addColumn<int>("plotted");
     QTest::addColumn<int>("length");
@@ -319,38 +323,40 @@ void ChannelPlaybackTest::statusTick_data() {
     QTest::addColumn<QString>("seekTip");
     QTest::addColumn<QString>("panel3"); // "-": left alone
 
-    QTest::newRow("below 2000 b/s")
-        << 3 << 64000 << 1999 << 60000 << 30000 << true << false << false << "" << -1 << ""
-        << "-";
-    QTest::newRow("live, buffered") << 3 << 128000 << 130000 << 0 << 0 << true << false << true
-                                    << "Bandwidth 128 Kb" << -1 << ""
+    QTest::newRow("below 2000 b/s") << PlayState::Playing << 64000 << 1999 << 60000 << 30000 << true
+                                    << false << false << "" << -1 << ""
+                                    << "-";
+    QTest::newRow("live, buffered") << PlayState::Playing << 128000 << 130000 << 0 << 0 << true
+                                    << false << true << "Bandwidth 128 Kb" << -1 << ""
                                     << "Live Broadcast:  Bandwidth 128 Kb";
-    QTest::newRow("live, not buffered yet") << 3 << 128000 << 130000 << -1 << 0 << false << false
-                                            << true << "Bandwidth 128 Kb" << -1 << ""
-                                            << "-";
-    QTest::newRow("live, panel busy")
-        << 3 << 128000 << 130000 << 0 << 0 << true << true << true << "Bandwidth 128 Kb" << -1 << ""
+    QTest::newRow("live, not buffered yet")
+        << PlayState::Playing << 128000 << 130000 << -1 << 0 << false << false << true
+        << "Bandwidth 128 Kb" << -1 << ""
         << "-";
+    QTest::newRow("live, panel busy") << PlayState::Playing << 128000 << 130000 << 0 << 0 << true
+                                      << true << true << "Bandwidth 128 Kb" << -1 << ""
+                                      << "-";
     QTest::newRow("clip, playing")
-        << 3 << 56999 << 64000 << 3725400 << 1862700 << true << false << true << "Bandwidth 56 Kb"
-        << 50 << "Position 50%  00:31:02 - 01:02:05  Click to seek to position"
+        << PlayState::Playing << 56999 << 64000 << 3725400 << 1862700 << true << false << true
+        << "Bandwidth 56 Kb" << 50 << "Position 50%  00:31:02 - 01:02:05  Click to seek to position"
         << "Duration: 00:31:02 - 01:02:05";
     QTest::newRow("clip, paused: readings of 1 b/s")
-        << 4 << 64000 << 64000 << 60000 << 59999 << true << false << true << "Bandwidth 0 Kb" << 99
-        << "Position 99%  00:00:59 - 00:01:00  Click to seek to position"
+        << PlayState::Paused << 64000 << 64000 << 60000 << 59999 << true << false << true
+        << "Bandwidth 0 Kb" << 99 << "Position 99%  00:00:59 - 00:01:00  Click to seek to position"
         << "-";
     QTest::newRow("clip, panel busy")
-        << 3 << 64000 << 64000 << 60000 << 0 << true << true << true << "Bandwidth 64 Kb" << 0
-        << "Position 0%  00:00:00 - 00:01:00  Click to seek to position"
+        << PlayState::Playing << 64000 << 64000 << 60000 << 0 << true << true << true
+        << "Bandwidth 64 Kb" << 0 << "Position 0%  00:00:00 - 00:01:00  Click to seek to position"
         << "-";
     QTest::newRow("clip of a day, at the end")
-        << 3 << 64000 << 64000 << 90000000 << 90000000 << true << false << true << "Bandwidth 64 Kb"
-        << 100 << "Position 100%  25:00:00 - 25:00:00  Click to seek to position"
+        << PlayState::Playing << 64000 << 64000 << 90000000 << 90000000 << true << false << true
+        << "Bandwidth 64 Kb" << 100
+        << "Position 100%  25:00:00 - 25:00:00  Click to seek to position"
         << "Duration: 25:00:00 - 25:00:00";
 }
 
 void ChannelPlaybackTest::statusTick() {
-    QFETCH(int, state);
+    QFETCH(PlayState, state);
     QFETCH(int, shown);
     QFETCH(int, plotted);
     QFETCH(int, length);
@@ -377,7 +383,7 @@ void ChannelPlaybackTest::statusTick() {
     if (ran) {
         // The newest reading sits at the last column; paused clips plot 1 b/s.
         QCOMPARE(t.columns, 100);
-        QCOMPARE(history.at(100), state == 3 ? plotted / 1000.0 : 0.001);
+        QCOMPARE(history.at(100), state == PlayState::Playing ? plotted / 1000.0 : 0.001);
         QCOMPARE(history.at(99), 0.0);
     }
 }
@@ -403,7 +409,7 @@ void ChannelPlaybackTest::graphNeverReadsPastHistory() {
     status->graph()->resize(width, 22);
     // Bandwidth climbing from 10 to 300 kbit/s over many ticks.
     for (int i = 1; i <= 30; ++i)
-        status->apply({3, i * 10000, i * 10000, 0, 0});
+        status->apply({PlayState::Playing, i * 10000, i * 10000, 0, 0});
     QCOMPARE(status->graphScaleHeight(), 300.0);
     const BandwidthHistory& h = status->history();
     QCOMPARE(h.at(columns), 300.0);
@@ -424,14 +430,14 @@ void ChannelPlaybackTest::lowBandwidthChangesNothing() {
     PlaybackStatus* status = f.tab->playbackStatus();
     status->timer()->stop();
     f.state.StreamBuffered = true;
-    status->apply({3, 64000, 64000, 60000, 15000});
+    status->apply({PlayState::Playing, 64000, 64000, 60000, 15000});
     f.panels.setPanelText(3, QStringLiteral("kept"));
     const QImage graph = status->graph()->canvas().copy();
     const QImage seek = status->seekBar()->canvas().copy();
     const QString graphTip = status->graph()->toolTip();
     const QString seekTip = status->seekBar()->toolTip();
 
-    status->apply({3, 1000000, 1999, 60000, 45000});
+    status->apply({PlayState::Playing, 1000000, 1999, 60000, 45000});
     QCOMPARE(status->graph()->canvas(), graph);
     QCOMPARE(status->seekBar()->canvas(), seek);
     QCOMPARE(status->graph()->toolTip(), graphTip);
@@ -451,11 +457,11 @@ void ChannelPlaybackTest::liveBroadcastNeverShowsSeekBar() {
     f.state.ScopeCapture = true;
 
     f.panels.setPanelText(3, QStringLiteral("Buffering 40%"));
-    status->apply({3, 96000, 96000, 0, 0});
+    status->apply({PlayState::Playing, 96000, 96000, 0, 0});
     QCOMPARE(f.panels.panelText(3), QStringLiteral("Buffering 40%")); // not buffered yet
     f.state.StreamBuffered = true;
     for (int length : {0, -1, 0}) {
-        status->apply({3, 96000, 96000, length, 5000});
+        status->apply({PlayState::Playing, 96000, 96000, length, 5000});
         QVERIFY(status->seekBar()->isHidden());
         QVERIFY(!scope->isHidden());
         QVERIFY(f.state.ScopeCapture);
@@ -463,7 +469,7 @@ void ChannelPlaybackTest::liveBroadcastNeverShowsSeekBar() {
     }
     // A visible seek bar from an earlier clip is cleared each tick.
     status->seekBar()->canvas().fill(Qt::white);
-    status->apply({3, 96000, 96000, 0, 0});
+    status->apply({PlayState::Playing, 96000, 96000, 0, 0});
     QImage black(status->seekBar()->canvas().size(), QImage::Format_RGB32);
     black.fill(Qt::black);
     QCOMPARE(status->seekBar()->canvas(), black);
@@ -484,7 +490,7 @@ void ChannelPlaybackTest::seekBarShowsPosition() {
     f.state.StreamBuffered = true;
     f.state.ScopeCapture = true;
 
-    status->apply({3, 64000, 64000, 60000, 30000});
+    status->apply({PlayState::Playing, 64000, 64000, 60000, 30000});
     QVERIFY(!status->seekBar()->isHidden());
     QVERIFY(scope.isHidden() && vu.isHidden());
     QVERIFY(!f.state.ScopeCapture);
@@ -507,10 +513,10 @@ void ChannelPlaybackTest::seekBarClickSeeksPlayer() {
     seekBar->show();
     f.combo()->setEditText(QStringLiteral("Tone"));
     f.tab->PlayVideo();
-    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), 3, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Playing, kStartMs);
     QTRY_VERIFY_WITH_TIMEOUT(f.player->length() > 3000, kStartMs);
     f.player->pause();
-    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), 4, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Paused, kStartMs);
 
     const int length = f.player->length();
     QTest::mouseClick(seekBar, Qt::LeftButton, {}, QPoint(150, 12));
@@ -587,7 +593,7 @@ void ChannelPlaybackTest::volumeSlider() {
         QCOMPARE(int(f.player->volume()), v);
         QCOMPARE(f.panels.panelText(3), held.arg(v));
         // The status timer leaves the panel alone meanwhile.
-        status->apply({3, 64000, 64000, 60000, 1000});
+        status->apply({PlayState::Playing, 64000, 64000, 60000, 1000});
         QCOMPARE(f.panels.panelText(3), held.arg(v));
         QTest::mouseRelease(slider, Qt::LeftButton, {},
                             handle.center() + QPoint(slider->width() / 4, 0));

@@ -14,10 +14,10 @@ namespace {
 
 constexpr int kStartMs = 20000; // generous: the backend starts in well under a second
 
-QList<int> statesOf(const QSignalSpy& spy) {
-    QList<int> states;
+QList<PlayState> statesOf(const QSignalSpy& spy) {
+    QList<PlayState> states;
     for (const QList<QVariant>& args : spy)
-        states << args.at(0).toInt();
+        states << args.at(0).value<PlayState>();
     return states;
 }
 
@@ -95,8 +95,8 @@ void TestStreamPlayer::playPauseStop() {
     // What a listener reads at the moment "playing" is announced.
     int videoAtPlaying = -1;
     qint32 lengthAtPlaying = -1;
-    connect(&player, &StreamPlayer::playStateChanged, this, [&](int state) {
-        if (state == 3 && videoAtPlaying < 0) {
+    connect(&player, &StreamPlayer::playStateChanged, this, [&](PlayState state) {
+        if (state == PlayState::Playing && videoAtPlaying < 0) {
             videoAtPlaying = player.hasVideo();
             lengthAtPlaying = player.length();
         }
@@ -106,19 +106,20 @@ void TestStreamPlayer::playPauseStop() {
     player.setSource(link);
     QCOMPARE(player.source(), link);
     if (!autoStart) {
-        QCOMPARE(player.playState(), 0); // setting the source alone starts nothing
+        QCOMPARE(player.playState(), PlayState::Stopped); // setting the source alone starts nothing
         QVERIFY(states.isEmpty());
         player.play();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), 3, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, kStartMs);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(5).toString()));
 
     // Connecting or buffering first, then playing; nothing else on the way.
-    const QList<int> seen = statesOf(states);
-    QVERIFY2(seen.first() == 1 || seen.first() == 2, qPrintable(QTest::toString(seen)));
-    QCOMPARE(seen.last(), 3);
-    QCOMPARE(seen.count(3), 1);
-    QVERIFY(!seen.contains(0) && !seen.contains(4));
+    const QList<PlayState> seen = statesOf(states);
+    QVERIFY2(seen.first() == PlayState::Contacting || seen.first() == PlayState::Buffering,
+             qPrintable(QString::number(int(seen.first()))));
+    QCOMPARE(seen.last(), PlayState::Playing);
+    QCOMPARE(seen.count(PlayState::Playing), 1);
+    QVERIFY(!seen.contains(PlayState::Stopped) && !seen.contains(PlayState::Paused));
     // The fill is reported complete by the time the clip plays.
     QVERIFY(!buffering.isEmpty());
     QCOMPARE(buffering.last().at(1).toInt(), 100);
@@ -135,18 +136,18 @@ void TestStreamPlayer::playPauseStop() {
     QTRY_VERIFY_WITH_TIMEOUT(player.position() > 500, kStartMs);
 
     player.pause();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), 4, kStartMs);
-    QCOMPARE(states.last().at(0).toInt(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Paused, kStartMs);
+    QCOMPARE(states.last().at(0).value<PlayState>(), PlayState::Paused);
     const qint32 pausedAt = player.position();
     QVERIFY(pausedAt > 500 && pausedAt < 4000);
 
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), 3, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, kStartMs);
     QVERIFY(player.position() >= pausedAt - 100); // resumed, not restarted
 
     player.stop();
-    QCOMPARE(player.playState(), 0);
-    QCOMPARE(states.last().at(0).toInt(), 0);
+    QCOMPARE(player.playState(), PlayState::Stopped);
+    QCOMPARE(states.last().at(0).value<PlayState>(), PlayState::Stopped);
     QCOMPARE(player.length(), 0);
     QCOMPARE(player.position(), 0);
     QCOMPARE(player.bandwidth(), 0);
@@ -154,11 +155,11 @@ void TestStreamPlayer::playPauseStop() {
     // Playing again after a stop connects again.
     const int requestsBefore = remote ? m_server.requestCount(source) : 0;
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), 3, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, kStartMs);
     if (remote)
         QVERIFY(m_server.requestCount(source) > requestsBefore);
     player.stop();
-    QCOMPARE(player.playState(), 0);
+    QCOMPARE(player.playState(), PlayState::Stopped);
     QVERIFY(errors.isEmpty());
 }
 
@@ -170,13 +171,15 @@ void TestStreamPlayer::clipEndStops() {
     player.setSource(m_server.url("/short.wav"));
     player.play();
     // The clip may be over before a poll sees it playing; the events tell it all.
-    QTRY_VERIFY_WITH_TIMEOUT(statesOf(states).contains(3) && player.playState() == 0, kStartMs);
-    QCOMPARE(states.last().at(0).toInt(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(statesOf(states).contains(PlayState::Playing) &&
+                                 player.playState() == PlayState::Stopped,
+                             kStartMs);
+    QCOMPARE(states.last().at(0).value<PlayState>(), PlayState::Stopped);
 
     // A play after the end starts the clip again.
     states.clear();
     player.play();
-    QTRY_VERIFY_WITH_TIMEOUT(statesOf(states).contains(3), kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(statesOf(states).contains(PlayState::Playing), kStartMs);
     player.stop();
 }
 
@@ -192,12 +195,12 @@ void TestStreamPlayer::liveStreamHasNoLength() {
     QSignalSpy errors(&player, &StreamPlayer::errorOccurred);
     player.setSource(m_server.url("/radio"));
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), 3, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, kStartMs);
     QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0, kStartMs);
     QVERIFY2(player.length() <= 0, qPrintable(QString::number(player.length())));
     QCOMPARE(player.hasVideo(), 0);
     player.stop();
-    QCOMPARE(player.playState(), 0);
+    QCOMPARE(player.playState(), PlayState::Stopped);
     QVERIFY(errors.isEmpty());
 }
 
@@ -209,7 +212,7 @@ void TestStreamPlayer::titleIsAnnounced() {
     QSignalSpy texts(&player, &StreamPlayer::textNotification);
     player.setSource(m_server.url("/titled.wav"));
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), 3, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, kStartMs);
     QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), kStartMs);
     QCOMPARE(texts.first().at(0).toString(), QStringLiteral("Evening Sky Report"));
     QCOMPARE(player.title(), QStringLiteral("Evening Sky Report"));
@@ -239,8 +242,8 @@ void TestStreamPlayer::failuresRaiseErrorWithText() {
     player.setSource(viaServer ? m_server.url(link) : link);
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), kStartMs);
-    QCOMPARE(player.playState(), 0);
-    QVERIFY(!statesOf(states).contains(3));
+    QCOMPARE(player.playState(), PlayState::Stopped);
+    QVERIFY(!statesOf(states).contains(PlayState::Playing));
     const QList<QVariant> args = errors.first();
     QCOMPARE(args.size(), 6);
     QVERIFY(!args.last().toString().trimmed().isEmpty());
@@ -250,7 +253,7 @@ void TestStreamPlayer::failuresRaiseErrorWithText() {
     QCOMPARE(errors.size(), 1);
     player.setSource(m_server.url("/tone.wav"));
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), 3, kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, kStartMs);
     player.stop();
 }
 
@@ -265,10 +268,11 @@ void TestStreamPlayer::silentServerIsGivenUp() {
     QSignalSpy errors(&player, &StreamPlayer::errorOccurred);
     player.setSource(m_server.url("/silent.wav"));
     player.play();
-    QVERIFY(player.playState() == 1 || player.playState() == 2);
+    QVERIFY(player.playState() == PlayState::Contacting ||
+            player.playState() == PlayState::Buffering);
     QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kStartMs);
     QVERIFY(!errors.first().last().toString().isEmpty());
-    QCOMPARE(player.playState(), 0);
+    QCOMPARE(player.playState(), PlayState::Stopped);
 }
 
 void TestStreamPlayer::volumeIsClamped_data() {

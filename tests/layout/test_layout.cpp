@@ -516,46 +516,52 @@ private slots:
     // them: right after the leave request, and right after the play request on return.
     void tvRoundTrip_data() {
         QTest::addColumn<QString>("choice");
-        QTest::addColumn<int>("before");
-        QTest::addColumn<int>("afterRequest");
-        QTest::addColumn<int>("remembered");
+        QTest::addColumn<PlayState>("before");
+        QTest::addColumn<PlayState>("afterRequest");
+        QTest::addColumn<PlayState>("remembered");
         QTest::addColumn<bool>("play");
-        QTest::addColumn<int>("stateOnReturn");
+        QTest::addColumn<PlayState>("stateOnReturn");
         QTest::addColumn<bool>("hasVideo");
         QTest::addColumn<int>("picture");
 
         using tabs::ReturnPicture;
+        constexpr auto Stopped = PlayState::Stopped, Contacting = PlayState::Contacting,
+                       Buffering = PlayState::Buffering, Playing = PlayState::Playing,
+                       Paused = PlayState::Paused;
         const int unchanged = int(ReturnPicture::Unchanged), video = int(ReturnPicture::ShowVideo),
                   stars = int(ReturnPicture::StartStarfield);
         QTest::newRow("pause: playing, pause seen at once")
-            << "pause" << 3 << 4 << 3 << true << 3 << true << video;
+            << "pause" << Playing << Paused << Playing << true << Playing << true << video;
         QTest::newRow("pause: playing, pause not seen yet")
-            << "pause" << 3 << 3 << 3 << true << 3 << true << video;
+            << "pause" << Playing << Playing << Playing << true << Playing << true << video;
         QTest::newRow("pause: user had paused")
-            << "pause" << 4 << 4 << 4 << false << 4 << true << unchanged;
+            << "pause" << Paused << Paused << Paused << false << Paused << true << unchanged;
         QTest::newRow("pause: buffering")
-            << "pause" << 2 << 4 << 4 << false << 4 << false << unchanged;
+            << "pause" << Buffering << Paused << Paused << false << Paused << false << unchanged;
         QTest::newRow("pause: nothing playing")
-            << "pause" << 0 << 0 << 0 << false << 0 << false << stars;
-        QTest::newRow("stop: playing") << "stop" << 3 << 0 << 0 << false << 0 << false << stars;
+            << "pause" << Stopped << Stopped << Stopped << false << Stopped << false << stars;
+        QTest::newRow("stop: playing")
+            << "stop" << Playing << Stopped << Stopped << false << Stopped << false << stars;
         // A stopped clip may still report a picture; there is none to show.
         QTest::newRow("stop: playing video")
-            << "stop" << 3 << 0 << 0 << false << 0 << true << stars;
-        QTest::newRow("continue: video") << "continue" << 3 << 3 << 3 << true << 3 << true << video;
+            << "stop" << Playing << Stopped << Stopped << false << Stopped << true << stars;
+        QTest::newRow("continue: video")
+            << "continue" << Playing << Playing << Playing << true << Playing << true << video;
         QTest::newRow("continue: sound only")
-            << "continue" << 3 << 3 << 3 << true << 3 << false << stars;
+            << "continue" << Playing << Playing << Playing << true << Playing << false << stars;
         QTest::newRow("continue: reconnecting on return")
-            << "continue" << 3 << 3 << 3 << true << 1 << true << unchanged;
+            << "continue" << Playing << Playing << Playing << true << Contacting << true
+            << unchanged;
         QTest::newRow("continue: user had paused")
-            << "continue" << 4 << 4 << 4 << false << 4 << true << unchanged;
+            << "continue" << Paused << Paused << Paused << false << Paused << true << unchanged;
     }
     void tvRoundTrip() {
         QFETCH(QString, choice);
-        QFETCH(int, before);
-        QFETCH(int, afterRequest);
-        QFETCH(int, remembered);
+        QFETCH(PlayState, before);
+        QFETCH(PlayState, afterRequest);
+        QFETCH(PlayState, remembered);
         QFETCH(bool, play);
-        QFETCH(int, stateOnReturn);
+        QFETCH(PlayState, stateOnReturn);
         QFETCH(bool, hasVideo);
         QFETCH(int, picture);
 
@@ -570,7 +576,7 @@ private slots:
         const tabs::PlayerRequest none = tabs::playerRequest(tabs::OnlineTv, prefs);
         QVERIFY(!none.pause && !none.stop);
 
-        const int kept = tabs::tvStateOnLeave(before, afterRequest, req);
+        const PlayState kept = tabs::tvStateOnLeave(before, afterRequest, req);
         QCOMPARE(kept, remembered);
         QCOMPARE(tabs::playOnReturn(tabs::OnlineTv, kept), play);
         QVERIFY(!tabs::playOnReturn(tabs::Solar, kept));

@@ -343,21 +343,26 @@ private slots:
     void tvWhenChangingTabs_data() {
         QTest::addColumn<QString>("choice");
         QTest::addColumn<bool>("userPaused");
-        QTest::addColumn<int>("away");
-        QTest::addColumn<int>("remembered");
-        QTest::addColumn<int>("back");
+        QTest::addColumn<PlayState>("away");
+        QTest::addColumn<PlayState>("remembered");
+        QTest::addColumn<PlayState>("back");
         QTest::addColumn<bool>("starfield");
-        QTest::newRow("pause") << "PauseTV" << false << 4 << 3 << 3 << false;
-        QTest::newRow("pause, paused by the user") << "PauseTV" << true << 4 << 4 << 4 << false;
-        QTest::newRow("stop") << "StopTV" << false << 0 << 0 << 0 << true;
-        QTest::newRow("continue") << "ContTV" << false << 3 << 3 << 3 << false;
+        QTest::newRow("pause") << "PauseTV" << false << PlayState::Paused << PlayState::Playing
+                               << PlayState::Playing << false;
+        QTest::newRow("pause, paused by the user")
+            << "PauseTV" << true << PlayState::Paused << PlayState::Paused << PlayState::Paused
+            << false;
+        QTest::newRow("stop") << "StopTV" << false << PlayState::Stopped << PlayState::Stopped
+                              << PlayState::Stopped << true;
+        QTest::newRow("continue") << "ContTV" << false << PlayState::Playing << PlayState::Playing
+                                  << PlayState::Playing << false;
     }
     void tvWhenChangingTabs() {
         QFETCH(QString, choice);
         QFETCH(bool, userPaused);
-        QFETCH(int, away);
-        QFETCH(int, remembered);
-        QFETCH(int, back);
+        QFETCH(PlayState, away);
+        QFETCH(PlayState, remembered);
+        QFETCH(PlayState, back);
         QFETCH(bool, starfield);
         const int startMs = 20000;
 
@@ -371,10 +376,10 @@ private slots:
         StreamPlayer* player = f.player();
         player->setSource(p.env.path("clip.avi"));
         player->play();
-        QTRY_COMPARE_WITH_TIMEOUT(player->playState(), 3, startMs);
+        QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, startMs);
         if (userPaused) {
             player->pause();
-            QTRY_COMPARE_WITH_TIMEOUT(player->playState(), 4, startMs);
+            QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Paused, startMs);
         }
 
         f.tabs()->setCurrentIndex(8);
@@ -388,7 +393,7 @@ private slots:
         if (starfield) {
             QVERIFY(p.state().StarfieldRunning);
             QVERIFY(stars->isVisible());
-        } else if (back == 3) {
+        } else if (back == PlayState::Playing) {
             QTRY_VERIFY(!stars->isVisible());
             QVERIFY(player->isVisible());
         }
