@@ -53,6 +53,23 @@ QString shippedDataFolder() {
     return {};
 }
 
+QString shippedSiteFolder() {
+    // The same search as for the data folder.
+    QStringList candidates;
+    candidates << qEnvironmentVariable("SKYVANE_SITE_DIR");
+    if (QCoreApplication::instance()) {
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        candidates << exeDir + QStringLiteral("/../share/skyvane/site")
+                   << exeDir + QStringLiteral("/site");
+    }
+    candidates << QStringLiteral(SKYVANE_SOURCE_SITE_DIR);
+    for (const QString& c : candidates) {
+        if (!c.isEmpty() && QFileInfo(c).isDir())
+            return QDir(c).absolutePath();
+    }
+    return {};
+}
+
 QStringList installShippedData(const QString& from, const QString& to) {
     QStringList copied;
     if (from.isEmpty() || to.isEmpty())

@@ -21,6 +21,11 @@ QString configFolder();
 // installed program, else the source tree's data/ folder.
 QString shippedDataFolder();
 
+// Where the copy of the vendor's web site shipped with the program is (index.html and
+// download/skyvane/...): $SKYVANE_SITE_DIR, else beside the installed program, else the
+// source tree's site/ folder. Empty when none is found.
+QString shippedSiteFolder();
+
 // Copies every shipped file that is missing in the application folder; never
 // overwrites. Returns the names copied.
 QStringList installShippedData(const QString& from = shippedDataFolder(),

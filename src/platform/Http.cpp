@@ -1,5 +1,6 @@
 #include "platform/Http.h"
 
+#include "platform/AppPaths.h"
 #include "platform/Desktop.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -7,6 +8,7 @@
 #include "platform/Version.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -19,15 +21,38 @@ namespace platform {
 
 namespace {
 constexpr int kMaxRedirects = 10;
+
+// The shipped copy of the vendor's site is a folder: its lists come as file: addresses,
+// whose paths may hold blanks ("User channels.dat").
+QUrl fetchAddress(const QString& url) {
+    const QString text = url.trimmed();
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QUrl(text, QUrl::TolerantMode);
+    return QUrl(text, QUrl::StrictMode);
 }
+
+// A file of the shipped site: file: with no host (a host names another machine's share),
+// an absolute path, and inside the site folder once links and ".." are resolved. Addresses
+// taken from servers' lists thus never read other local files.
+bool isShippedSiteFile(const QUrl& address) {
+    if (!address.isValid() || !address.isLocalFile() || !address.host().isEmpty() ||
+        !address.path().startsWith(u'/'))
+        return false;
+    const QString site = QFileInfo(shippedSiteFolder()).canonicalFilePath();
+    const QString file = QFileInfo(address.toLocalFile()).canonicalFilePath();
+    return !site.isEmpty() && !file.isEmpty() && file.startsWith(site + u'/');
+}
+} // namespace
 
 FetchJob::FetchJob(QNetworkAccessManager* manager, const QString& url, const QString& target,
                    qint64 maxBytes, int timeoutMs)
     : m_url(url), m_target(target), m_maxBytes(maxBytes) {
-    const QUrl address(url.trimmed(), QUrl::StrictMode);
+    const QUrl address = fetchAddress(url);
+    m_localFile = isShippedSiteFile(address);
     const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || address.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!address.isValid() ||
+        (!m_localFile && (address.host().isEmpty() ||
+                          (scheme != QLatin1String("http") && scheme != QLatin1String("https"))))) {
         // Reported from the event loop, so a caller connecting to finished() sees it.
         QTimer::singleShot(0, this, [this] { fail(QStringLiteral("Not an HTTP address")); });
         return;
@@ -89,7 +114,7 @@ void FetchJob::onFinished() {
         return;
     }
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299) {
+    if (!m_localFile && (status < 200 || status > 299)) {
         fail(QStringLiteral("HTTP status %1").arg(status));
         return;
     }

@@ -23,10 +23,11 @@ constexpr qint64 ImageMaxBytes = qint64(64) << 20;
 // Seconds without any data before a transfer is given up; settings key "FetchTimeout".
 constexpr int DefaultFetchTimeoutSeconds = 30;
 
-// One HTTP(S) transfer of a URL into a file, started at once. The body goes to a
-// temporary file beside the target and is moved over the target only by wait(), and
-// only when the transfer completed: a failed, cut-off or abandoned transfer leaves the
-// target as it was. Redirects are followed.
+// One HTTP(S) transfer of a URL into a file, started at once; a file: address inside
+// the shipped copy of the vendor's site (shippedSiteFolder()) is read the same way. The
+// body goes to a temporary file beside the target and is moved over the target only by
+// wait(), and only when the transfer completed: a failed, cut-off or abandoned transfer
+// leaves the target as it was. Redirects are followed.
 class FetchJob : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +70,7 @@ private:
     State m_state = State::Running;
     QString m_error;
     bool m_hostNotFound = false;
+    bool m_localFile = false; // a file of the shipped site: there is no HTTP status
     QNetworkReply* m_reply = nullptr;
     std::unique_ptr<QSaveFile> m_file;
 };

@@ -38,9 +38,14 @@ const QString kEndpointsGroup = QStringLiteral("Endpoints");
 } // namespace
 
 QString defaultEndpoint(const QString& id) {
-    // The vendor's server has no public address yet: ".invalid" never resolves.
+    if (id == QLatin1String("vendorServer")) {
+        // The copy of the vendor's site shipped with the program, so its pages and lists
+        // work offline; ".invalid" never resolves, should the copy be missing.
+        const QString site = shippedSiteFolder();
+        return site.isEmpty() ? QStringLiteral("http://www.skyvane.invalid")
+                              : QUrl::fromLocalFile(site).toString(QUrl::FullyEncoded);
+    }
     static const QHash<QString, QString> defaults = {
-        {QStringLiteral("vendorServer"), QStringLiteral("http://www.skyvane.invalid")},
         {QStringLiteral("sohoServer"), QStringLiteral("https://soho.nascom.nasa.gov")},
         {QStringLiteral("kscVideoServer"), QStringLiteral("https://science.ksc.nasa.gov")},
         {QStringLiteral("countdownServer"), QStringLiteral("https://science.ksc.nasa.gov")},
@@ -51,6 +56,13 @@ QString defaultEndpoint(const QString& id) {
         {QStringLiteral("nasaPortalServer"), QStringLiteral("https://www.nasa.gov")},
     };
     return defaults.value(id);
+}
+
+QString vendorHomePage(const QString& vendorServer) {
+    // A folder has no index page of its own outside a web server.
+    if (QUrl(vendorServer).isLocalFile())
+        return vendorServer + QStringLiteral("/index.html");
+    return vendorServer + u'/';
 }
 
 QString SettingsStore::defaultFilePath() {
@@ -84,7 +96,9 @@ SettingsStore::SettingsStore(const QString& filePath) {
 
 SettingsStore::~SettingsStore() = default;
 
-void SettingsStore::flush() { m_settings->sync(); }
+void SettingsStore::flush() {
+    m_settings->sync();
+}
 
 QString SettingsStore::fileName() const {
     return m_settings->fileName();

@@ -43,6 +43,11 @@ private:
 };
 
 // Compiled-in default for an endpoint identifier; empty text for an unknown one.
+// `vendorServer` defaults to the shipped copy of the vendor's site (a file: address).
 QString defaultEndpoint(const QString& id);
+
+// The vendor's home page: `vendorServer` + "/", or the site's index.html when the
+// server is the shipped copy.
+QString vendorHomePage(const QString& vendorServer);
 
 } // namespace platform

@@ -221,15 +221,17 @@ private slots:
     }
 
     void endpointDefaults() {
-        const QStringList ids{"vendorServer",    "sohoServer",         "kscVideoServer",
-                              "countdownServer", "trackingServer",     "sightingsServer",
-                              "scienceServer",   "heavensAboveServer", "nasaPortalServer"};
+        const QStringList ids{"sohoServer",         "kscVideoServer",  "countdownServer",
+                              "trackingServer",     "sightingsServer", "scienceServer",
+                              "heavensAboveServer", "nasaPortalServer"};
         for (const QString& id : ids) {
             const QUrl url(platform::defaultEndpoint(id));
             QVERIFY2(url.isValid() && !url.host().isEmpty(), qPrintable(id));
         }
-        // No public address yet: a name that can never resolve.
-        QVERIFY(QUrl(platform::defaultEndpoint("vendorServer")).host().endsWith(".invalid"));
+        // The vendor's server is the copy of its site shipped with the program.
+        const QUrl vendor(platform::defaultEndpoint("vendorServer"));
+        QVERIFY(vendor.isLocalFile());
+        QCOMPARE(vendor.toLocalFile(), platform::shippedSiteFolder());
         QCOMPARE(platform::defaultEndpoint("noSuchServer"), QString());
     }
 
