@@ -37,8 +37,10 @@ endforeach()
 add_custom_target(skyvane_docs ALL DEPENDS
   ${SKYVANE_GZ_DIR}/skyvane.1.gz ${SKYVANE_GZ_DIR}/changelog.Debian.gz)
 install(FILES ${SKYVANE_GZ_DIR}/skyvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${SKYVANE_PACKAGING_DIR}/copyright ${SKYVANE_GZ_DIR}/changelog.Debian.gz
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyvane)
+install(FILES ${SKYVANE_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyvane)
+# A native package (no Debian revision): its changelog is changelog.gz.
+install(FILES ${SKYVANE_GZ_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyvane
+  RENAME changelog.gz)
 
 # ---- Debian package ----
 set(CPACK_PACKAGE_NAME skyvane)
@@ -54,10 +56,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.skyvane.invalid/")
-# Libraries the program links come from dpkg-shlibdeps; what it loads or starts at run
-# time is named here: the web engine's helper process.
+# The dependencies are the libraries the program links, from dpkg-shlibdeps (the web
+# engine's library brings its helper process along).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
   "fonts-liberation2, gstreamer1.0-plugins-good, gstreamer1.0-libav, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pavucontrol")
