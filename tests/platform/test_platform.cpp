@@ -197,6 +197,34 @@ private slots:
         QCOMPARE(readBytes(env.settingsFile() + ".bad"), garbage);
     }
 
+    // Qt reads a file with a byte-order mark or a stray line; every key it reads stays.
+    void settingsFileWithOddLinesKeepsItsKeys_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[Data]\r\nAutoTV=0\r\nVolume=20\r\n");
+        QTest::newRow("line without =")
+            << QByteArray("[Data]\nAutoTV=0\nsomething a person typed\nVolume=20\n");
+        QTest::newRow("both") << QByteArray("\xEF\xBB\xBF[Data]\nAutoTV=0\n\n}\nVolume=20\n");
+    }
+    void settingsFileWithOddLinesKeepsItsKeys() {
+        QFETCH(QByteArray, content);
+        TempAppEnv env;
+        QDir().mkpath(env.config() + "/Skyvane");
+        writeBytes(env.settingsFile(), content);
+        {
+            platform::SettingsStore store;
+            QVERIFY(!store.hadFormatError());
+            QCOMPARE(store.get("AutoTV"), QString("0"));
+            QCOMPARE(store.get("Volume"), QString("20"));
+            store.set("KeepOnTop", "1");
+        }
+        QVERIFY(!QFile::exists(env.settingsFile() + ".bad"));
+        platform::SettingsStore again;
+        QCOMPARE(again.get("AutoTV"), QString("0"));
+        QCOMPARE(again.get("Volume"), QString("20"));
+        QCOMPARE(again.get("KeepOnTop"), QString("1"));
+    }
+
     void endpoints_data() {
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("expected");
