@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -335,6 +339,41 @@ private slots:
         const QString file = target(QStringLiteral("pieces.dat"));
         QVERIFY(m_fetcher->DownloadFile(m_server.url("/pieces"), file));
         QCOMPARE(readFile(file), r.body);
+    }
+
+    // A server whose certificate no authority vouches for is refused; nothing is stored.
+    void untrustedCertificateIsRefused() {
+        QTemporaryDir keys;
+        const QString key = keys.filePath(QStringLiteral("key.pem"));
+        const QString cert = keys.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                       "-days", "2", "-keyout", key, "-out", cert});
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile keyFile(key), certFile(cert);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        QVERIFY(!tls.privateKey().isNull() && !tls.localCertificate().isNull());
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        int handshakes = 0;
+        connect(&server, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakes; });
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+
+        const QString file = target(QStringLiteral("secure.dat"));
+        QVERIFY(writeFile(file, "old content"));
+        const auto job = m_fetcher->start(
+            QStringLiteral("https://127.0.0.1:%1/list.dat").arg(server.serverPort()), file);
+        QVERIFY(!job->wait());
+        QVERIFY2(job->errorString().contains(QStringLiteral("certificate"), Qt::CaseInsensitive),
+                 qPrintable(job->errorString()));
+        QCOMPARE(handshakes, 1);
+        QCOMPARE(readFile(file), QByteArray("old content"));
     }
 
     // A host whose name cannot be looked up fails every transfer to it at once, the
