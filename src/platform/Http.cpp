@@ -2,25 +2,25 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Desktop.h"
+#include "platform/HttpEngine.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/StatusPanels.h"
-#include "platform/Version.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QNetworkProxyFactory>
 #include <QSaveFile>
-#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 
 namespace {
-constexpr int kMaxRedirects = 10;
 
 // The shipped copy of the vendor's site is a folder: its lists come as file: addresses,
 // whose paths may hold blanks ("User channels.dat").
@@ -42,17 +42,32 @@ bool isShippedSiteFile(const QUrl& address) {
     const QString file = QFileInfo(address.toLocalFile()).canonicalFilePath();
     return !site.isEmpty() && !file.isEmpty() && file.startsWith(site + u'/');
 }
+
 } // namespace
 
-FetchJob::FetchJob(QNetworkAccessManager* manager, const QString& url, const QString& target,
-                   qint64 maxBytes, int timeoutMs)
-    : m_url(url), m_target(target), m_maxBytes(maxBytes) {
+void useSystemProxies() {
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+}
+
+FetchJob::FetchJob(std::shared_ptr<detail::HttpEngine> engine, const QString& url,
+                   const QString& target, qint64 maxBytes, int timeoutMs, int deadlineMs)
+    : m_engine(std::move(engine)), m_url(url), m_target(target), m_maxBytes(maxBytes) {
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(timeoutMs);
+    connect(&m_idle, &QTimer::timeout, this, [this, timeoutMs] {
+        fail(QStringLiteral("Nothing received for %1 ms").arg(timeoutMs));
+    });
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(deadlineMs);
+    connect(&m_deadline, &QTimer::timeout, this, [this, deadlineMs] {
+        fail(QStringLiteral("Not complete after %1 ms").arg(deadlineMs));
+    });
+
     const QUrl address = fetchAddress(url);
-    m_localFile = isShippedSiteFile(address);
+    const bool siteFile = isShippedSiteFile(address);
     const QString scheme = address.scheme().toLower();
-    if (!address.isValid() ||
-        (!m_localFile && (address.host().isEmpty() ||
-                          (scheme != QLatin1String("http") && scheme != QLatin1String("https"))))) {
+    if (!siteFile && (!address.isValid() || address.host().isEmpty() ||
+                      (scheme != QLatin1String("http") && scheme != QLatin1String("https")))) {
         // Reported from the event loop, so a caller connecting to finished() sees it.
         QTimer::singleShot(0, this, [this] { fail(QStringLiteral("Not an HTTP address")); });
         return;
@@ -63,69 +78,80 @@ FetchJob::FetchJob(QNetworkAccessManager* manager, const QString& url, const QSt
         QTimer::singleShot(0, this, [this] { fail(QStringLiteral("Cannot write the file")); });
         return;
     }
-
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setTransferTimeout(timeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Skyvane/") + versionText());
-    m_reply = manager->get(request);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > m_maxBytes)
-            fail(QStringLiteral("Too large"));
-    });
-    connect(m_reply, &QNetworkReply::readyRead, this, &FetchJob::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &FetchJob::onFinished);
-}
-
-FetchJob::~FetchJob() {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
-    // An uncommitted QSaveFile discards its temporary file.
-}
-
-void FetchJob::onReadyRead() {
-    if (m_state != State::Running || !m_reply || !m_reply->isOpen())
+    if (siteFile) {
+        QTimer::singleShot(0, this, [this, path = address.toLocalFile()] { copySiteFile(path); });
         return;
-    const QByteArray chunk = m_reply->readAll();
-    m_received += chunk.size();
-    if (m_received > m_maxBytes) {
+    }
+    m_engine->enqueue(this, address, maxBytes);
+}
+
+void FetchJob::copySiteFile(const QString& path) {
+    if (m_state != State::Running || !m_file)
+        return;
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        fail(source.errorString());
+        return;
+    }
+    if (source.size() > m_maxBytes) {
         fail(QStringLiteral("Too large"));
         return;
     }
-    if (m_file->write(chunk) != chunk.size())
-        fail(m_file->errorString());
+    const QByteArray body = source.readAll();
+    if (source.error() != QFileDevice::NoError || m_file->write(body) != body.size()) {
+        fail(QStringLiteral("Cannot copy the file"));
+        return;
+    }
+    m_received = body.size();
+    m_state = State::Complete;
+    emit finished();
 }
 
-void FetchJob::onFinished() {
-    if (m_state != State::Running || !m_reply)
-        return;
-    onReadyRead();
+FetchJob::~FetchJob() {
+    m_engine->cancel(this);
+    // An uncommitted QSaveFile discards its temporary file.
+}
+
+void FetchJob::began() {
+    // Both clocks start only now: waiting for a connection never counts.
+    m_idle.start();
+    m_deadline.start();
+}
+
+void FetchJob::heard() {
+    m_idle.start();
+}
+
+bool FetchJob::received(const char* data, qint64 size) {
+    if (m_state != State::Running || !m_file)
+        return false;
+    heard();
+    m_received += size;
+    if (m_received > m_maxBytes) {
+        m_stopReason = QStringLiteral("Too large");
+        return false;
+    }
+    if (m_file->write(data, size) != size) {
+        m_stopReason = m_file->errorString();
+        return false;
+    }
+    return true;
+}
+
+void FetchJob::ended(bool transferred, long httpStatus, bool hostNotFound, const QString& why) {
     if (m_state != State::Running)
         return;
-    if (m_reply->error() != QNetworkReply::NoError) {
-        m_hostNotFound = m_reply->error() == QNetworkReply::HostNotFoundError;
-        fail(m_reply->errorString());
+    if (!transferred) {
+        m_hostNotFound = hostNotFound;
+        fail(m_stopReason.isEmpty() ? why : m_stopReason);
         return;
     }
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!m_localFile && (status < 200 || status > 299)) {
-        fail(QStringLiteral("HTTP status %1").arg(status));
+    if (httpStatus < 200 || httpStatus > 299) {
+        fail(QStringLiteral("HTTP status %1").arg(httpStatus));
         return;
     }
-    // A body shorter than announced is a cut-off transfer, whatever the socket said.
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() != m_received) {
-        fail(QStringLiteral("Incomplete body"));
-        return;
-    }
-    m_reply->deleteLater();
-    m_reply = nullptr;
+    m_idle.stop();
+    m_deadline.stop();
     m_state = State::Complete;
     emit finished();
 }
@@ -135,13 +161,9 @@ void FetchJob::fail(const QString& why) {
         return;
     m_state = State::Failed;
     m_error = why;
-    if (m_reply) {
-        QNetworkReply* reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    m_idle.stop();
+    m_deadline.stop();
+    m_engine->cancel(this);
     if (m_file)
         m_file->cancelWriting();
     m_file.reset();
@@ -176,29 +198,43 @@ bool FetchJob::wait() {
 }
 
 HttpFetcher::HttpFetcher(const SettingsStore* settings)
-    : m_settings(settings), m_context(std::make_unique<QObject>()) {}
+    : m_settings(settings), m_engine(std::make_shared<detail::HttpEngine>()),
+      m_context(std::make_unique<QObject>()) {}
 
 HttpFetcher::~HttpFetcher() = default;
 
-int HttpFetcher::timeoutMs() const {
-    if (m_settings) {
-        bool ok = false;
-        const double seconds = m_settings->get(QStringLiteral("FetchTimeout")).toDouble(&ok);
-        if (ok && seconds > 0)
-            return std::max(1, int(seconds * 1000));
-    }
-    return DefaultFetchTimeoutSeconds * 1000;
+namespace {
+
+// A positive number of seconds from the settings, in milliseconds; 0 when not set.
+int settingMs(const SettingsStore* settings, const QString& key) {
+    if (!settings)
+        return 0;
+    bool ok = false;
+    const double seconds = settings->get(key).toDouble(&ok);
+    if (!ok || !(seconds > 0))
+        return 0;
+    return int(std::clamp(seconds * 1000, 1.0, 24.0 * 3600 * 1000));
 }
 
-QNetworkAccessManager* HttpFetcher::manager() {
-    if (!m_manager)
-        m_manager = std::make_unique<QNetworkAccessManager>();
-    return m_manager.get();
+} // namespace
+
+int HttpFetcher::timeoutMs() const {
+    const int ms = settingMs(m_settings, QStringLiteral("FetchTimeout"));
+    return ms > 0 ? ms : DefaultFetchTimeoutSeconds * 1000;
+}
+
+int HttpFetcher::deadlineMs(qint64 maxBytes) const {
+    int base = settingMs(m_settings, QStringLiteral("FetchDeadline"));
+    if (base <= 0)
+        base = DefaultFetchDeadlineSeconds * 1000;
+    const qint64 forCap = std::max<qint64>(0, maxBytes) * 1000 / DeadlineBytesPerSecond;
+    return int(std::min<qint64>(base + forCap, std::numeric_limits<int>::max()));
 }
 
 std::unique_ptr<FetchJob> HttpFetcher::start(const QString& url, const QString& localFile,
                                              qint64 maxBytes) {
-    std::unique_ptr<FetchJob> job(new FetchJob(manager(), url, localFile, maxBytes, timeoutMs()));
+    std::unique_ptr<FetchJob> job(
+        new FetchJob(m_engine, url, localFile, maxBytes, timeoutMs(), deadlineMs(maxBytes)));
     FetchJob* raw = job.get();
     m_running.removeAll(nullptr);
     m_running.append(raw);
@@ -211,8 +247,8 @@ std::unique_ptr<FetchJob> HttpFetcher::start(const QString& url, const QString& 
 }
 
 void HttpFetcher::failSiblings(FetchJob* failed) {
-    // Qt keeps requests queued behind a failed name lookup waiting until their time-out
-    // (half a minute for a harvest while offline); they would fail the same way.
+    // Transfers waiting for the same unknown host would fail the same way, one after
+    // another (half a minute each for a harvest while offline).
     const QString host = failed->host();
     const QString why = failed->errorString();
     const QList<QPointer<FetchJob>> running = m_running;

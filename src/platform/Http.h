@@ -5,29 +5,47 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QSaveFile;
 class StatusPanels;
 
 namespace platform {
 
 class SettingsStore;
+namespace detail {
+class HttpEngine;
+}
 
 // Caps on what a fetch may store: text lists from servers, and images.
 constexpr qint64 TextListMaxBytes = qint64(1) << 20;
 constexpr qint64 ImageMaxBytes = qint64(64) << 20;
 // Seconds without any data before a transfer is given up; settings key "FetchTimeout".
+// The clock runs only while the transfer is under way (connecting included), never
+// while it waits for a free connection.
 constexpr int DefaultFetchTimeoutSeconds = 30;
+// Every transfer also has an overall limit, counted from its start: the settings key
+// "FetchDeadline" (seconds, default 60) plus the time the cap takes at
+// DeadlineBytesPerSecond. Text lists and link pages get 68 s, images 572 s.
+constexpr int DefaultFetchDeadlineSeconds = 60;
+constexpr qint64 DeadlineBytesPerSecond = 128 * 1024;
+// Transfers to one host that run at once; the others wait their turn.
+constexpr int ConnectionsPerHost = 6;
 
-// One HTTP(S) transfer of a URL into a file, started at once; a file: address inside
-// the shipped copy of the vendor's site (shippedSiteFolder()) is read the same way. The
-// body goes to a temporary file beside the target and is moved over the target only by
-// wait(), and only when the transfer completed: a failed, cut-off or abandoned transfer
-// leaves the target as it was. Redirects are followed.
+// Lets the web views and Qt's own network code follow the system's proxy settings
+// (http_proxy, https_proxy, no_proxy and the desktop's). Fetches always do.
+void useSystemProxies();
+
+// One HTTP(S) transfer of a URL into a file (or the copy of a file: address inside the
+// shipped copy of the vendor's site, shippedSiteFolder()), started at once or, when its host
+// already has ConnectionsPerHost transfers running, as soon as one ends. The body goes to a
+// temporary file beside the target and is moved over the target only by wait(), and
+// only when the transfer provably completed (the announced length, or the last chunk,
+// or a clean close where neither was announced): a failed, cut-off or abandoned
+// transfer leaves the target as it was. Redirects are followed, never from https to
+// http; certificates are verified; the system's proxy is used.
 class FetchJob : public QObject {
     Q_OBJECT
 public:
@@ -56,22 +74,31 @@ signals:
 
 private:
     friend class HttpFetcher;
+    friend class detail::HttpEngine;
     enum class State { Running, Complete, Failed, Stored };
-    FetchJob(QNetworkAccessManager* manager, const QString& url, const QString& target,
-             qint64 maxBytes, int timeoutMs);
-    void onReadyRead();
-    void onFinished();
+    FetchJob(std::shared_ptr<detail::HttpEngine> engine, const QString& url, const QString& target,
+             qint64 maxBytes, int timeoutMs, int deadlineMs);
+
+    // Called by the engine.
+    void began();
+    bool received(const char* data, qint64 size); // false ends the transfer
+    void heard();
+    void ended(bool transferred, long httpStatus, bool hostNotFound, const QString& why);
+
+    void copySiteFile(const QString& path);
     void fail(const QString& why);
 
+    std::shared_ptr<detail::HttpEngine> m_engine;
     QString m_url;
     QString m_target;
     qint64 m_maxBytes;
     qint64 m_received = 0;
     State m_state = State::Running;
     QString m_error;
+    QString m_stopReason; // why received() ended the transfer
     bool m_hostNotFound = false;
-    bool m_localFile = false; // a file of the shipped site: there is no HTTP status
-    QNetworkReply* m_reply = nullptr;
+    QTimer m_idle;
+    QTimer m_deadline;
     std::unique_ptr<QSaveFile> m_file;
 };
 
@@ -79,14 +106,16 @@ private:
 // blocking ones return when the transfer has ended or timed out.
 class HttpFetcher {
 public:
-    // The time-out is read from `settings` at each transfer; without settings it is the
-    // default.
+    // The time-outs are read from `settings` at each transfer; without settings they
+    // are the defaults.
     explicit HttpFetcher(const SettingsStore* settings = nullptr);
     ~HttpFetcher();
     HttpFetcher(const HttpFetcher&) = delete;
     HttpFetcher& operator=(const HttpFetcher&) = delete;
 
     int timeoutMs() const;
+    // The overall limit of a transfer capped at `maxBytes`.
+    int deadlineMs(qint64 maxBytes) const;
 
     // Starts a transfer; wait on the job for its answer. Many may run at once.
     std::unique_ptr<FetchJob> start(const QString& url, const QString& localFile,
@@ -104,13 +133,11 @@ public:
     // once. The answer may be ignored: callers test the file itself.
     bool DownloadImage(const QString& url, const QString& saveFN, StatusPanels* status);
 
-    QNetworkAccessManager* manager();
-
 private:
     void failSiblings(FetchJob* failed);
 
     const SettingsStore* m_settings;
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::shared_ptr<detail::HttpEngine> m_engine;
     std::unique_ptr<QObject> m_context; // drops the job connections with the fetcher
     QList<QPointer<FetchJob>> m_running;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Path texts in the Windows style ("C:\Soho\", "\loading.htm") are kept as they are
 // wherever they are stored or shown; these functions turn them into native paths.
@@ -15,6 +16,18 @@ QString nativePath(const QString& text);
 // by component. Components that do not exist keep the spelling given, so a new file is
 // created as named. Use for every open, exists-test and delete.
 QString resolvePath(const QString& path);
+
+// Look-ups of missing names use an index of each folder's names that is kept exact:
+// on this machine through change notices from the kernel; where there are none
+// (network folders, other systems) only while the folder's time stamp is unchanged and
+// old enough to be trusted. Switching the notices off (tests) leaves only the second.
+void resolverUsesFolderWatches(bool on);
+
+// The files (not folders, not hidden) of the native `folder` whose names match the
+// wildcard `pattern` (*, ?, [...]) without regard to letter case, sorted by name
+// without regard to case. Served from the resolver's index, so a big folder is not
+// read again for every look.
+QStringList matchingFiles(const QString& folder, const QString& pattern);
 
 // nativePath + resolvePath.
 QString resolveText(const QString& text);

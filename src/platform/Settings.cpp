@@ -13,24 +13,25 @@ namespace platform {
 
 namespace {
 
-// QSettings reads almost anything as INI; a file with other content would be written
-// over at the first change, so anything that is not sections, keys and comments counts
-// as unreadable.
-bool looksLikeIni(const QByteArray& bytes) {
-    if (bytes.contains('\0'))
+// True when the file holds lines other than blanks, comments and section headers. Qt
+// passes over such lines without a word; when it found no key at all, the file was
+// something else (another encoding, another format) and is not written over.
+bool hasUnreadLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QList<QByteArray> lines = bytes.split('\n');
-    for (const QByteArray& raw : lines) {
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    for (const QByteArray& raw : bytes.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
         if (line.startsWith('[') && line.endsWith(']'))
             continue;
-        if (line.indexOf('=') > 0)
-            continue;
-        return false;
+        return true;
     }
-    return true;
+    return false;
 }
 
 const QString kDataGroup = QStringLiteral("Data");
@@ -72,19 +73,12 @@ QString SettingsStore::defaultFilePath() {
 SettingsStore::SettingsStore(const QString& filePath) {
     const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    bool readable = true;
-    QFile existing(path);
-    if (existing.exists()) {
-        if (existing.open(QIODevice::ReadOnly))
-            readable = looksLikeIni(existing.readAll());
-        existing.close();
-    }
-    if (readable) {
-        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-        readable = m_settings->status() != QSettings::FormatError;
-    }
-    if (!readable) {
-        // Keep the unreadable file for the user instead of writing over it.
+    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    // Qt reads past what it does not understand (a byte-order mark, a stray line) and
+    // keeps every key it found. Only a file it could take no key from is set aside, so
+    // that the first change does not write over it.
+    if (m_settings->allKeys().isEmpty() &&
+        (m_settings->status() == QSettings::FormatError || hasUnreadLines(path))) {
         m_formatError = true;
         m_settings.reset();
         const QString bad = path + QStringLiteral(".bad");

@@ -30,8 +30,8 @@ public:
     // is a valid http(s) address, else the compiled-in default. No trailing "/".
     QString endpoint(const QString& id) const;
 
-    // True when the file existed but could not be read as settings; it was set aside
-    // as "<file>.bad" before anything was written over it.
+    // True when the file existed but Qt could read no key from it; it was set aside as
+    // "<file>.bad" before anything was written over it.
     bool hadFormatError() const { return m_formatError; }
     QString fileName() const;
 

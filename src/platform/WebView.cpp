@@ -1,5 +1,6 @@
 #include "platform/WebView.h"
 
+#include "platform/Http.h"
 #include "platform/Paths.h"
 
 #include <QAuthenticator>
@@ -21,6 +22,7 @@
 namespace platform {
 
 void prepareWebEngineFlags() {
+    useSystemProxies();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     const QByteArray wanted = "--process-per-site";
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
@@ -301,6 +303,7 @@ QWebEngineProfile* WebView::sharedProfile() {
     // the program never meets this one's files.
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
+        platform::useSystemProxies(); // the pages go where the fetches go
         profile = new QWebEngineProfile(QCoreApplication::instance());
         profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     }

@@ -11,7 +11,8 @@ namespace platform {
 
 // To be called before the QApplication is created: turns on what the web views rely on
 // (shared GL contexts; Chromium's --process-per-site, so views showing pages of one site
-// share one renderer). Flags already in QTWEBENGINE_CHROMIUM_FLAGS are kept.
+// share one renderer; the system's proxy settings). Flags already in
+// QTWEBENGINE_CHROMIUM_FLAGS are kept.
 void prepareWebEngineFlags();
 
 } // namespace platform

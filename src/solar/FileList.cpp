@@ -2,7 +2,7 @@
 
 #include "platform/Paths.h"
 
-#include <QDir>
+#include <QFileInfo>
 
 namespace solar {
 
@@ -25,11 +25,11 @@ void FileList::refresh() {
     m_entries.clear();
     if (m_path.isEmpty())
         return;
-    const QDir dir(platform::resolveText(m_path));
-    if (!dir.exists())
+    const QString folder = platform::resolveText(m_path);
+    if (!QFileInfo(folder).isDir())
         return;
-    // Without QDir::CaseSensitive the pattern ignores letter case, as the file list did.
-    m_entries = dir.entryList({m_pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // The pattern ignores letter case, as the file list did.
+    m_entries = platform::matchingFiles(folder, m_pattern);
 }
 
 QString folderWithSeparator(const QString& folderText) {

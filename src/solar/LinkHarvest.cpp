@@ -85,18 +85,21 @@ void LinkHarvest::LoadLinkPages() {
     const QString server = m_settings.endpoint(QStringLiteral("sohoServer"));
     struct Page {
         QString instrument;
+        QString size;
         std::unique_ptr<platform::FetchJob> job;
     };
     std::vector<Page> pages;
     for (const QString& instrument : harvestInstrumentOrder()) {
         for (const QString& size : harvestSizeOrder()) {
             const QString file = platform::appFile(linkPageFileName(instrument, size));
-            pages.push_back({instrument, m_fetcher.start(pageAddress(server, instrument, size),
-                                                         file, platform::TextListMaxBytes)});
+            pages.push_back({instrument, size,
+                             m_fetcher.start(pageAddress(server, instrument, size), file,
+                                             platform::TextListMaxBytes)});
         }
     }
 
     QString shownInstrument;
+    QStringList failed;
     for (Page& page : pages) {
         if (page.instrument != shownInstrument) {
             shownInstrument = page.instrument;
@@ -108,13 +111,27 @@ void LinkHarvest::LoadLinkPages() {
         form = loadingForm();
         form->ProgressBar201->setValue(form->ProgressBar201->value() + 1);
         platform::DoEvents();
-        page.job->wait(); // a failed page leaves the earlier file for the parser
+        // A failed page leaves the earlier file for the parser, and is named below.
+        if (!page.job->wait())
+            failed.append(findInstrument(page.instrument)->statusName + u' ' + page.size);
     }
 
     loadingForm()->hide();
-    m_status.setPanelText(3, QStringLiteral("Download Complete"));
+    m_failed = failed;
+    m_status.setPanelText(3, harvestOutcome(failed, int(pages.size())));
     if (m_setButtons)
         m_setButtons(true);
+}
+
+QString harvestOutcome(const QStringList& failed, int total) {
+    if (failed.isEmpty())
+        return QStringLiteral("Download Complete");
+    if (failed.size() >= total)
+        return QStringLiteral("Download Failed: no link page arrived, the earlier ones are kept");
+    return QStringLiteral("Download Complete, %1 of %2 link pages failed: %3")
+        .arg(failed.size())
+        .arg(total)
+        .arg(failed.join(QStringLiteral(", ")));
 }
 
 LinkError LinkHarvest::GetLinks(const QString& ImageSize, const QString& SatType) {

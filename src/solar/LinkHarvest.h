@@ -3,6 +3,7 @@
 #include "solar/Catalogue.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 
@@ -38,8 +39,11 @@ public:
     void setCollectionButtons(std::function<void(bool enabled)> setEnabled);
 
     // Fetches all 24 link pages into the application folder. The fetches run side by
-    // side; progress, status texts and the files on disk follow the fixed order.
+    // side; progress, status texts and the files on disk follow the fixed order. A page
+    // that does not arrive keeps its earlier copy, and the closing status text names it.
     void LoadLinkPages();
+    // The pages the last harvest could not fetch, as "EIT-304 Large".
+    QStringList failedPages() const { return m_failed; }
 
     // Parses the stored link page of a collection into imageLinks / imageLinkCount and
     // writes the collection's two list files. A missing page or unknown collection
@@ -62,6 +66,10 @@ private:
     LoadingWeblinks* m_form = nullptr;
     QString m_parsedType;
     QString m_parsedSize;
+    QStringList m_failed;
 };
+
+// The closing status text of a harvest of `total` pages of which `failed` did not arrive.
+QString harvestOutcome(const QStringList& failed, int total);
 
 } // namespace solar

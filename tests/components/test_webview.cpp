@@ -113,15 +113,26 @@ private slots:
     void printsToAFile();
     void webTabsPlaceTheirViews();
     void webTabsReportLoadedTabs();
+    void pagesFollowTheSystemProxy();
 
 private:
     TestHttpServer m_server;
+    TestHttpServer m_proxy; // the system's proxy for every view of this test
     QTemporaryDir m_dir;
 };
 
 void TestWebView::initTestCase() {
     QVERIFY(m_server.listen());
     QVERIFY(m_dir.isValid());
+    // Read when the first view starts the engine. Loopback addresses never go through a
+    // proxy, so the other tests still reach m_server directly.
+    QVERIFY(m_proxy.listen());
+    for (const char* name : {"https_proxy", "no_proxy", "all_proxy", "XDG_CURRENT_DESKTOP",
+                             "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION"})
+        qunsetenv(name);
+    qputenv("http_proxy", m_proxy.url(QString()).toLatin1());
+    m_proxy.setResponse("/proxied.html",
+                        html("<html><head><title>Through the proxy</title></head></html>"));
     m_server.setResponse("/first.html", html("<html><head><title>First</title></head></html>"));
     m_server.setResponse("/second.html", html("<html><head><title>Second</title></head></html>"));
 }
@@ -413,6 +424,17 @@ void TestWebView::webTabsReportLoadedTabs() {
     QVERIFY(waitForDocument(*links, complete));
     QCOMPARE(links->LocationName(), QStringLiteral("Links"));
     QCOMPARE(ready.size(), 7);
+}
+
+// A host that does not exist, reached through the proxy of the system settings.
+void TestWebView::pagesFollowTheSystemProxy() {
+    WebView view;
+    QSignalSpy complete(&view, &WebView::DocumentComplete);
+    view.Navigate2(QStringLiteral("http://skyvane-proxied.invalid/proxied.html"));
+    QVERIFY(waitForDocument(view, complete));
+    QCOMPARE(view.LocationName(), QStringLiteral("Through the proxy"));
+    QVERIFY(m_proxy.requestCount("/proxied.html") >= 1);
+    QCOMPARE(m_server.requestCount("/proxied.html"), 0);
 }
 
 int main(int argc, char** argv) {

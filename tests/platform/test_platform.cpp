@@ -8,8 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,6 +28,22 @@ QByteArray readBytes(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+// Runs a shell command as another program would, with the folder as $1.
+bool shell(const QString& command, const QString& folder) {
+    return QProcess::execute(QStringLiteral("/bin/sh"),
+                             {QStringLiteral("-c"), command, QStringLiteral("sh"), folder}) == 0;
+}
+
+// Sets a folder's modification time to one fixed moment long ago, as for a folder left
+// alone, or on a file system whose clock did not move between two changes.
+bool ageFolder(const QString& folder) {
+    struct timespec times[2];
+    times[0].tv_sec = 1577836800; // 2020-01-01
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    return utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0) == 0;
 }
 
 } // namespace
@@ -78,6 +98,107 @@ private slots:
         QVERIFY(!QFile::exists(root + "/Soho/Channels.dat"));
         QVERIFY(!platform::DeleteFile(root + "/soho/channels.dat"));
         QVERIFY(!platform::DeleteFile(root + "/soho")); // a folder is never deleted
+    }
+
+    // Changes made by the program or by another one, in quick succession, are seen at
+    // the very next look-up: with the kernel's change notices, and without them, where
+    // only the folder's time stamps tell (including a folder whose modification time
+    // did not move, as on a file system with a coarse clock).
+    void resolverSeesEveryChange_data() {
+        QTest::addColumn<bool>("watches");
+        QTest::addColumn<bool>("aged");
+        QTest::newRow("change notices") << true << false;
+        QTest::newRow("change notices, quiet folder") << true << true;
+        QTest::newRow("time stamps only") << false << false;
+        QTest::newRow("time stamps only, quiet folder") << false << true;
+    }
+    void resolverSeesEveryChange() {
+        QFETCH(bool, watches);
+        QFETCH(bool, aged);
+        platform::resolverUsesFolderWatches(watches);
+        const auto restore = qScopeGuard([] { platform::resolverUsesFolderWatches(true); });
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        for (int i = 0; i < 200; ++i)
+            writeBytes(d + QStringLiteral("/other %1.jpg").arg(i), "x");
+        const auto name = [&](const QString& asked) {
+            return QFileInfo(platform::resolvePath(d + u'/' + asked)).fileName();
+        };
+        // Before each step the folder may get back the time stamp it had before.
+        const auto step = [&] {
+            if (aged)
+                QVERIFY(ageFolder(d));
+        };
+
+        step();
+        QCOMPARE(name("photo.jpg"), QString("photo.jpg")); // nothing there yet
+        writeBytes(d + "/Photo.JPG", "a");
+        QCOMPARE(name("photo.jpg"), QString("Photo.JPG"));
+        step();
+        QVERIFY(QFile::rename(d + "/Photo.JPG", d + "/PHOTO.jpg"));
+        QCOMPARE(name("photo.jpg"), QString("PHOTO.jpg"));
+        step();
+        QVERIFY(QFile::remove(d + "/PHOTO.jpg"));
+        QCOMPARE(name("photo.jpg"), QString("photo.jpg"));
+
+        step();
+        QCOMPARE(name("notes.txt"), QString("notes.txt"));
+        QVERIFY(shell(QStringLiteral("echo x > \"$1/NOTES.TXT\""), d));
+        QCOMPARE(name("notes.txt"), QString("NOTES.TXT"));
+        step();
+        QVERIFY(shell(QStringLiteral("mv \"$1/NOTES.TXT\" \"$1/Notes.txt\""), d));
+        QCOMPARE(name("notes.txt"), QString("Notes.txt"));
+        step();
+        QVERIFY(shell(QStringLiteral("rm \"$1/Notes.txt\""), d));
+        QCOMPARE(name("NOTES.txt"), QString("NOTES.txt"));
+
+        // A change after which the modification time is what it was still shows.
+        step();
+        QCOMPARE(name("late.dat"), QString("late.dat"));
+        writeBytes(d + "/LATE.DAT", "a");
+        step();
+        QCOMPARE(name("late.dat"), QString("LATE.DAT"));
+
+        // The folder itself replaced by another of the same name.
+        QVERIFY(
+            shell(QStringLiteral("rm -r \"$1\" && mkdir \"$1\" && echo x > \"$1/NEW.DAT\""), d));
+        step();
+        QCOMPARE(name("new.dat"), QString("NEW.DAT"));
+        QCOMPARE(name("late.dat"), QString("late.dat"));
+    }
+
+    // The folder's matching files come from the index, as a sorted listing of the
+    // folder would give them, before and after changes.
+    void matchingFilesAsAListingWould_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("a collection") << "Soho EIT 171 Large*.jpg";
+        QTest::newRow("every name with a dot") << "*.*";
+        QTest::newRow("other case") << "SOHO eit 171 LARGE*.JPG";
+        QTest::newRow("single characters") << "a?c.TXT";
+        QTest::newRow("a set") << "[ab]*";
+        QTest::newRow("no wildcard") << "abc.txt";
+    }
+    void matchingFilesAsAListingWould() {
+        QFETCH(QString, pattern);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        for (const char* name :
+             {"Soho EIT 171 Large 20050101_0100.jpg", "soho eit 171 large 20050101_0000.JPG",
+              "Soho EIT 171 Large 20050101_0200.jpg.part", "Soho EIT 171 Medium 20050101_0100.jpg",
+              "abc.txt", "aXc.txt", "ABD.TXT", "b", ".Soho EIT 171 Large hidden.jpg", "_x.jpg"})
+            writeBytes(d + u'/' + QString::fromUtf8(name), "x");
+        QVERIFY(QDir(d).mkdir("Soho EIT 171 Large folder.jpg"));
+        QVERIFY(QFile::link(d + "/abc.txt", d + "/Soho EIT 171 Large link.jpg"));
+        QVERIFY(QFile::link(d + "/nowhere", d + "/Soho EIT 171 Large broken.jpg"));
+        const auto listing = [&] {
+            return QDir(d).entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+        };
+        QCOMPARE(platform::matchingFiles(d, pattern), listing());
+        QVERIFY(!listing().isEmpty());
+        writeBytes(d + "/Soho EIT 171 Large 20050101_0050.jpg", "x");
+        writeBytes(d + "/abe.txt", "x");
+        QVERIFY(QFile::remove(d + "/abc.txt"));
+        QCOMPARE(platform::matchingFiles(d + u'/', pattern), listing());
     }
 
     void splitLines_data() {
@@ -195,6 +316,34 @@ private slots:
         QCOMPARE(store.get("AutoTV"), QString("0"));
         // The unreadable file is kept aside, not lost.
         QCOMPARE(readBytes(env.settingsFile() + ".bad"), garbage);
+    }
+
+    // Qt reads a file with a byte-order mark or a stray line; every key it reads stays.
+    void settingsFileWithOddLinesKeepsItsKeys_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[Data]\r\nAutoTV=0\r\nVolume=20\r\n");
+        QTest::newRow("line without =")
+            << QByteArray("[Data]\nAutoTV=0\nsomething a person typed\nVolume=20\n");
+        QTest::newRow("both") << QByteArray("\xEF\xBB\xBF[Data]\nAutoTV=0\n\n}\nVolume=20\n");
+    }
+    void settingsFileWithOddLinesKeepsItsKeys() {
+        QFETCH(QByteArray, content);
+        TempAppEnv env;
+        QDir().mkpath(env.config() + "/Skyvane");
+        writeBytes(env.settingsFile(), content);
+        {
+            platform::SettingsStore store;
+            QVERIFY(!store.hadFormatError());
+            QCOMPARE(store.get("AutoTV"), QString("0"));
+            QCOMPARE(store.get("Volume"), QString("20"));
+            store.set("KeepOnTop", "1");
+        }
+        QVERIFY(!QFile::exists(env.settingsFile() + ".bad"));
+        platform::SettingsStore again;
+        QCOMPARE(again.get("AutoTV"), QString("0"));
+        QCOMPARE(again.get("Volume"), QString("20"));
+        QCOMPARE(again.get("KeepOnTop"), QString("1"));
     }
 
     void endpoints_data() {

@@ -288,6 +288,69 @@ private slots:
         QCOMPARE(m_status.texts(1), QStringList());
     }
 
+    // Every page takes longer than the time-out while its bytes arrive steadily, and the
+    // pages queue for the host's connections: none times out waiting. The three that do
+    // fail are named when the harvest ends.
+    void slowPagesArriveAndFailedOnesAreNamed() {
+        const auto pages = harvestPages();
+        TestHttpServer::Response slow;
+        slow.contentType = "text/html";
+        slow.body = QByteArray(1300, 'p');
+        slow.pieceBytes = 100;
+        slow.pieceIntervalMs = 100; // 1.2 s a page
+        for (const auto& p : pages)
+            m_net->server.setResponse(pagePath(p.first, p.second), slow);
+        TestHttpServer::Response refused;
+        refused.status = 503;
+        TestHttpServer::Response stall;
+        stall.body = QByteArray(1000, 'x');
+        stall.fault = TestHttpServer::Fault::StallMidBody;
+        TestHttpServer::Response cut;
+        cut.body = QByteArray(1000, 'x');
+        cut.fault = TestHttpServer::Fault::CutChunked;
+        const QList<QPair<int, TestHttpServer::Response>> faulty{
+            {0, refused}, {4, stall}, {23, cut}};
+        for (const auto& f : faulty)
+            m_net->server.setResponse(pagePath(pages[f.first].first, pages[f.first].second),
+                                      f.second);
+        m_net->settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("1"));
+
+        m_harvest->LoadLinkPages();
+
+        const QStringList failed{QStringLiteral("EIT-304 Large"), QStringLiteral("EIT-171 Medium"),
+                                 QStringLiteral("LASCO C3 Small")};
+        QCOMPARE(m_harvest->failedPages(), failed);
+        QCOMPARE(m_status.panelText(3),
+                 QStringLiteral("Download Complete, 3 of 24 link pages failed: ") +
+                     failed.join(QStringLiteral(", ")));
+        for (int k = 0; k < pages.size(); ++k) {
+            const QString file =
+                platform::appFile(solar::linkPageFileName(pages[k].first, pages[k].second));
+            if (k == 0 || k == 4 || k == 23)
+                QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+            else
+                QCOMPARE(readFile(file), slow.body);
+        }
+    }
+
+    void harvestOutcome_data() {
+        QTest::addColumn<QStringList>("failed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QStringList() << "Download Complete";
+        QTest::newRow("one") << QStringList{"LASCO C2 Small"}
+                             << "Download Complete, 1 of 24 link pages failed: LASCO C2 Small";
+        QStringList all;
+        for (const auto& p : harvestPages())
+            all.append(p.first);
+        QTest::newRow("all") << all
+                             << "Download Failed: no link page arrived, the earlier ones are kept";
+    }
+    void harvestOutcome() {
+        QFETCH(QStringList, failed);
+        QFETCH(QString, text);
+        QCOMPARE(solar::harvestOutcome(failed, 24), text);
+    }
+
     void failedHarvestKeepsEarlierPages() {
         const QByteArray earlier = (kGifs + "20050101_0100_old.gif").toUtf8();
         QVERIFY(writeFile(platform::appFolder() + QStringLiteral("/eit_304 large.txt"), earlier));
@@ -310,8 +373,11 @@ private slots:
         m_harvest->LoadLinkPages();
 
         QVERIFY(button.isEnabled());
-        QCOMPARE(m_status.panelText(3), QStringLiteral("Download Complete"));
+        QCOMPARE(
+            m_status.panelText(3),
+            QStringLiteral("Download Failed: no link page arrived, the earlier ones are kept"));
         QCOMPARE(m_status.texts(3).size(), 8 + 1);
+        QCOMPARE(m_harvest->failedPages().size(), 24);
         QCOMPARE(QDir(platform::appFolder()).entryList({"*.txt"}, QDir::Files),
                  QStringList{QStringLiteral("eit_304 large.txt")});
         QCOMPARE(m_harvest->GetLinks(QStringLiteral("Large"), QStringLiteral("Soho EIT 304")),

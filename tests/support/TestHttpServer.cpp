@@ -391,16 +391,23 @@ private:
         // connection it keeps; closing after a redirect keeps the request log exact.
         const bool redirect = r.status >= 300 && r.status < 400 && r.status != 304;
         const bool keepAlive = m_request.keepAlive && fault == Fault::None && !redirect;
+        const bool shaped = hasBody && !head && isShaped(r, fault);
+        const bool chunked = shaped && (r.chunked || fault == Fault::CutChunked);
+        // A cut chunked body comes unannounced: the connection said it would stay.
+        const bool sayKeepAlive =
+            keepAlive || (fault == Fault::CutChunked && m_request.keepAlive && !redirect);
 
         QList<QPair<QByteArray, QByteArray>> headers;
         if (!r.contentType.isEmpty() && hasBody)
             headers.emplaceBack("Content-Type", r.contentType);
-        if (hasBody && fault != Fault::CloseEarly)
+        if (hasBody && fault != Fault::CloseEarly && !chunked)
             headers.emplaceBack("Content-Length", QByteArray::number(length));
+        if (chunked)
+            headers.emplaceBack("Transfer-Encoding", "chunked");
         if (!contentRange.isEmpty())
             headers.emplaceBack("Content-Range", contentRange);
         headers.emplaceBack("Accept-Ranges", "bytes");
-        headers.emplaceBack("Connection", keepAlive ? "keep-alive" : "close");
+        headers.emplaceBack("Connection", sayKeepAlive ? "keep-alive" : "close");
         // An extra header replaces a standard one of the same name.
         for (const auto& extra : r.headers)
             headers.removeIf([&](const QPair<QByteArray, QByteArray>& h) {
@@ -413,6 +420,11 @@ private:
         for (const auto& h : headers)
             out += h.first + ": " + h.second + "\r\n";
         out += "\r\n";
+        if (shaped) {
+            m_socket->write(out);
+            startShapedBody(r, body, fault, keepAlive, chunked);
+            return;
+        }
         if (hasBody && !head) {
             if (fault == Fault::None) {
                 out += body;
@@ -441,6 +453,84 @@ private:
         send(r, r.body, r.body.size(), {}, false);
         m_in.clear();
     }
+
+    // ---- Slow and chunked bodies ----
+    static bool isShaped(const Response& r, Fault fault) {
+        return r.pieceBytes > 0 || r.chunked || fault == Fault::CutChunked;
+    }
+
+    struct ShapedBody {
+        QByteArray rest; // still to send
+        qsizetype pieceBytes = 1;
+        int intervalMs = 0;
+        bool chunked = false;
+        Fault fault = Fault::None;
+        bool keepAlive = false;
+    };
+
+    // Sends the body (or, with a fault, the part before it) piece by piece; the
+    // connection takes no further request until it is done.
+    void startShapedBody(const Response& r, const QByteArray& body, Fault fault, bool keepAlive,
+                         bool chunked) {
+        m_busy = true;
+        qsizetype part = body.size();
+        if (fault != Fault::None)
+            part = r.faultAfterBytes < 0 ? body.size() / 2
+                                         : qsizetype(std::min<qint64>(r.faultAfterBytes, part));
+        m_shaped = ShapedBody{body.left(part),
+                              r.pieceBytes > 0 ? r.pieceBytes : std::max<qsizetype>(1, part),
+                              std::max(0, r.pieceIntervalMs),
+                              chunked,
+                              fault,
+                              keepAlive};
+        if (!m_pieceTimer) {
+            m_pieceTimer = new QTimer(this);
+            m_pieceTimer->setSingleShot(true);
+            connect(m_pieceTimer, &QTimer::timeout, this, &Connection::sendNextPiece);
+        }
+        sendNextPiece();
+    }
+
+    void sendNextPiece() {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (!m_shaped.rest.isEmpty()) {
+            const QByteArray piece = m_shaped.rest.left(m_shaped.pieceBytes);
+            m_shaped.rest.remove(0, piece.size());
+            m_socket->write(m_shaped.chunked
+                                ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n"
+                                : piece);
+            if (!m_shaped.rest.isEmpty()) {
+                m_pieceTimer->start(m_shaped.intervalMs);
+                return;
+            }
+        }
+        switch (m_shaped.fault) {
+        case Fault::None:
+            if (m_shaped.chunked)
+                m_socket->write("0\r\n\r\n");
+            m_busy = false;
+            if (m_shaped.keepAlive) {
+                processPending();
+            } else {
+                m_closing = true;
+                m_socket->disconnectFromHost();
+            }
+            return;
+        case Fault::StallMidBody:
+            m_stalled = true;
+            m_in.clear();
+            return;
+        default:
+            m_closing = true;
+            m_socket->disconnectFromHost();
+            return;
+        }
+    }
+
+    ShapedBody m_shaped;
+    QTimer* m_pieceTimer = nullptr;
+    // ---- end of slow and chunked bodies ----
 
     QTcpSocket* m_socket;
     std::shared_ptr<State> m_state;

@@ -31,7 +31,9 @@ public:
         None,
         StallMidBody, // part of the body, then silence with the connection open
         CloseEarly,   // no Content-Length, "Connection: close", part of the body, close
-        Truncated     // full Content-Length announced, part of the body, close
+        Truncated,    // full Content-Length announced, part of the body, close
+        CutChunked    // chunked body, whole chunks up to faultAfterBytes, then close
+                      // without the last chunk (the connection had said keep-alive)
     };
     struct Response {
         int status = 200;
@@ -41,6 +43,13 @@ public:
         int delayMs = 0;                              // wait before answering
         Fault fault = Fault::None;
         qint64 faultAfterBytes = -1; // body bytes sent before the fault (-1: half)
+
+        // Slow and chunked bodies. With pieceBytes > 0 the body goes out that many bytes
+        // at a time, the first piece at once and each further one pieceIntervalMs later
+        // (steady progress, or a drip with 1 byte and a long pause).
+        int pieceBytes = 0;
+        int pieceIntervalMs = 0;
+        bool chunked = false; // Transfer-Encoding: chunked, one chunk per piece
     };
 
     explicit TestHttpServer(QObject* parent = nullptr);

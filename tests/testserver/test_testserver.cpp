@@ -141,6 +141,8 @@ private slots:
     void pipelinedRequestsAnswerInOrder();
     void closesWhenAsked_data();
     void closesWhenAsked();
+    void slowAndChunkedBodiesOnTheWire_data();
+    void slowAndChunkedBodiesOnTheWire();
 };
 
 void TestTestServer::answersStatusBodyAndType_data() {
@@ -691,6 +693,89 @@ void TestTestServer::closesWhenAsked() {
         QVERIFY(s.waitForReadyRead(5000));
         QVERIFY(s.readAll().startsWith("HTTP/1.1 200 OK"));
     }
+}
+
+// ---- Slow and chunked bodies ----
+
+namespace {
+
+// The body of a chunked answer, and whether its last chunk came.
+QByteArray unchunk(QByteArray rest, bool* terminated) {
+    QByteArray body;
+    *terminated = false;
+    for (;;) {
+        const qsizetype eol = rest.indexOf("\r\n");
+        if (eol < 0)
+            return body;
+        bool ok = false;
+        const qsizetype size = rest.left(eol).toLongLong(&ok, 16);
+        if (!ok || rest.size() < eol + 2 + size + 2)
+            return body;
+        if (size == 0) {
+            *terminated = rest.mid(eol + 2) == "\r\n";
+            return body;
+        }
+        body += rest.mid(eol + 2, size);
+        rest.remove(0, eol + 2 + size + 2);
+    }
+}
+
+} // namespace
+
+void TestTestServer::slowAndChunkedBodiesOnTheWire_data() {
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("pieceBytes");
+    QTest::addColumn<QByteArray>("expectedBody");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<QByteArray>("connection");
+    QTest::newRow("steady pieces, length announced")
+        << false << int(Fault::None) << 4 << kDigits << true << QByteArray("close");
+    QTest::newRow("chunked in pieces")
+        << true << int(Fault::None) << 6 << kDigits << true << QByteArray("close");
+    QTest::newRow("chunked, cut before the last chunk")
+        << true << int(Fault::CutChunked) << 4 << kDigits.left(8) << false
+        << QByteArray("keep-alive");
+}
+
+void TestTestServer::slowAndChunkedBodiesOnTheWire() {
+    QFETCH(bool, chunked);
+    QFETCH(int, fault);
+    QFETCH(int, pieceBytes);
+    QFETCH(QByteArray, expectedBody);
+    QFETCH(bool, complete);
+    QFETCH(QByteArray, connection);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    Response r = textResponse(kDigits);
+    r.chunked = chunked;
+    r.fault = Fault(fault);
+    r.faultAfterBytes = 8;
+    r.pieceBytes = pieceBytes;
+    r.pieceIntervalMs = 60;
+    server.setResponse("/b", r);
+
+    // A cut answer ends the connection even though the request asked to keep it.
+    const QByteArray close = Fault(fault) == Fault::None ? "Connection: close\r\n" : "";
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray in =
+        rawExchange(server.port(), "GET /b HTTP/1.1\r\nHost: x\r\n" + close + "\r\n");
+    const qint64 elapsed = clock.elapsed();
+    const qsizetype headEnd = in.indexOf("\r\n\r\n");
+    QVERIFY(headEnd > 0);
+    const QByteArray head = in.left(headEnd).toLower();
+    const QByteArray rest = in.mid(headEnd + 4);
+    QVERIFY(head.contains("connection: " + connection));
+    QCOMPARE(head.contains("transfer-encoding: chunked"), chunked);
+    QCOMPARE(head.contains("content-length"), !chunked);
+    bool terminated = false;
+    QCOMPARE(chunked ? unchunk(rest, &terminated) : rest, expectedBody);
+    if (chunked)
+        QCOMPARE(terminated, complete);
+    // The pieces came one pause apart (a coarse timer may fire 5 % early).
+    const qsizetype pieces = (expectedBody.size() + pieceBytes - 1) / pieceBytes;
+    QVERIFY2(elapsed >= (pieces - 1) * 60 * 9 / 10, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(TestTestServer)
