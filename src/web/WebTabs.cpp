@@ -1,5 +1,6 @@
 #include "web/WebTabs.h"
 
+#include "platform/TabTable.h"
 #include "platform/Twips.h"
 #include "platform/WebView.h"
 
@@ -9,23 +10,20 @@
 
 namespace {
 
-struct WebTabInfo {
-    int tab;
-    const char* view;
-    const char* caption;
-    // Where the view starts out on its page (twips), until the main window lays the tab out.
+// Where each web tab's view starts out on its page (twips), until the main window lays
+// the tab out. Tab, caption and view name come from the tab table.
+struct StartPlace {
+    tabs::Tab tab;
     double left, top, width, height;
 };
-
-// Tab, view and caption of each web tab.
-constexpr WebTabInfo kWebTabs[] = {
-    {1, "WebBrowser1", "ISS Tracking", 120, 0, 9538, 4742},
-    {2, "WebBrowser4", "Heavens Above", 120, 0, 9538, 4742},
-    {3, "WebBrowser3", "Sat Predictions", 120, 0, 9538, 4742},
-    {4, "WebBrowser2", "Sat Tracking", 120, 0, 9538, 4742},
-    {6, "CountdownBrowser", "Shuttle Countdown", 1768, 1312, 6252, 2652},
-    {7, "WebBrowser5", "Usefull Links", 120, 0, 9538, 5030},
-    {9, "LunaBrowser", "Luna", 120, 0, 9538, 5078},
+constexpr StartPlace kStartPlaces[] = {
+    {tabs::IssTracking, 120, 0, 9538, 4742},
+    {tabs::HeavensAbove, 120, 0, 9538, 4742},
+    {tabs::SatPredictions, 120, 0, 9538, 4742},
+    {tabs::SatTracking, 120, 0, 9538, 4742},
+    {tabs::ShuttleCountdown, 1768, 1312, 6252, 2652},
+    {tabs::UsefullLinks, 120, 0, 9538, 5030},
+    {tabs::Luna, 120, 0, 9538, 5078},
 };
 
 // The start-up order of the views.
@@ -60,15 +58,16 @@ WebTabs::WebTabs(QWidget* parentWindow) : QObject(parentWindow), d(new Private) 
     d->preview->hide();
     d->owned << d->preview;
 
-    for (const WebTabInfo& info : kWebTabs) {
+    for (const StartPlace& place : kStartPlaces) {
+        const tabs::TabInfo& info = tabs::tabInfo(place.tab);
         WebView* view = byName.value(QString::fromLatin1(info.view));
         auto* page = new QWidget(parentWindow);
         page->setObjectName(QStringLiteral("WebTabPage%1").arg(info.tab));
-        page->setAccessibleName(tr(info.caption));
-        view->setAccessibleName(tr(info.caption));
+        page->setAccessibleName(tabs::tabCaption(info.tab));
+        view->setAccessibleName(tabs::tabCaption(info.tab));
         view->setParent(page);
         view->setGeometry(
-            platform::twips::toPixels(QRectF(info.left, info.top, info.width, info.height),
+            platform::twips::toPixels(QRectF(place.left, place.top, place.width, place.height),
                                       platform::twips::perPixel(parentWindow)));
         d->viewOfTab.insert(info.tab, view);
         d->pageOfTab.insert(info.tab, page);
@@ -105,12 +104,15 @@ QWidget* WebTabs::page(int tab) const {
     return d->pageOfTab.value(tab, nullptr);
 }
 
-bool WebTabs::isWebTab(int tab) {
-    for (const WebTabInfo& info : kWebTabs) {
-        if (info.tab == tab)
-            return true;
-    }
-    return false;
+QList<QWidget*> WebTabs::placedControls() const {
+    QList<QWidget*> controls;
+    for (WebView* view : std::as_const(d->viewOfTab))
+        controls << view;
+    return controls;
+}
+
+QWidget* WebTabs::progressBar() const {
+    return nullptr;
 }
 
 void WebTabs::firstShow(int) {}
