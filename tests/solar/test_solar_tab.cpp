@@ -266,6 +266,71 @@ private slots:
         m_boxes.onShow = nullptr;
     }
 
+    // The download run without any widget, as the multi-collection dialog uses it: links,
+    // folder and naming rule in; progress and each image's result out. A cancel after the
+    // first image stops the walk, and the transfer running ahead is dropped unstored.
+    void downloadRunWithoutWidgets_data() {
+        QTest::addColumn<int>("cancelAfter"); // images fetched; 0: never
+        QTest::addColumn<QStringList>("events");
+        const QString newest = kCollection + "20050101_0300";
+        const QString oldest = kCollection + "20050101_0100";
+        QTest::newRow("whole run")
+            << 0
+            << QStringList{"fetching 3 " + newest + ".gif", "fetched 3 " + newest + ".jpg 1",
+                           "checking 2 of 3", "fetching 1 " + oldest + ".gif",
+                           "fetched 1 " + oldest + ".jpg 2"};
+        QTest::newRow("cancelled after one")
+            << 1 << QStringList{"fetching 3 " + newest + ".gif", "fetched 3 " + newest + ".jpg 1"};
+    }
+    void downloadRunWithoutWidgets() {
+        QFETCH(int, cancelAfter);
+        QFETCH(QStringList, events);
+        const QStringList stamps{"20050101_0100", "20050101_0200", "20050101_0300"};
+        publish(stamps);
+        QDir().mkpath(folder());
+        QVERIFY(writeFile(jpg("20050101_0200"), "present"));
+        QVector<QString> links(1);
+        for (const QString& stamp : stamps)
+            links << m_server->url(kGifs + imageName(stamp));
+
+        struct Log : solar::DownloadProgress {
+            QStringList events;
+            int cancelAfter = 0;
+            int fetchedImages = 0;
+            void checking(int position, int total) override {
+                events << QStringLiteral("checking %1 of %2").arg(position).arg(total);
+            }
+            void fetching(int position, const QString& gif) override {
+                events << QStringLiteral("fetching %1 %2")
+                              .arg(position)
+                              .arg(QFileInfo(gif).fileName());
+            }
+            void fetched(const solar::ImageResult& image) override {
+                ++fetchedImages;
+                QVERIFY(image.fetched && image.converted);
+                events << QStringLiteral("fetched %1 %2 %3")
+                              .arg(image.position)
+                              .arg(QFileInfo(image.path).fileName())
+                              .arg(image.handled);
+            }
+            bool cancelled() override { return cancelAfter > 0 && fetchedImages >= cancelAfter; }
+        } log;
+        log.cancelAfter = cancelAfter;
+
+        cDIBSection dib;
+        solar::DownloadRun run(*m_fetcher, dib);
+        const solar::RunSummary summary =
+            run.run(links, 3, {folder(), "Soho EIT 171", "Medium"}, log);
+
+        QCOMPARE(log.events, events);
+        QCOMPARE(summary.cancelled, cancelAfter > 0);
+        QCOMPARE(summary.handled, cancelAfter > 0 ? 1 : 2);
+        QVERIFY(QFileInfo::exists(jpg("20050101_0300")));
+        QCOMPARE(QFileInfo::exists(jpg("20050101_0100")), cancelAfter == 0);
+        QCOMPARE(filesOnDisk("*.gif"), QStringList());
+        QCOMPARE(readFile(jpg("20050101_0200")), QByteArray("present"));
+    }
+
     void runOverThreeMissingImages() {
         const QStringList stamps{"20050101_0100", "20050101_0200", "20050101_0300"};
         publish(stamps);
