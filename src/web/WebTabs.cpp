@@ -10,17 +10,14 @@
 
 namespace {
 
-// Where each web tab's view starts out on its page (twips), until the main window lays
-// the tab out. Tab, caption and view name come from the tab table.
+// Where a web tab's view starts out on its page (twips), until the main window lays the
+// tab out, where it differs from the common place below. Tab, caption and view name
+// come from the tab table.
 struct StartPlace {
     tabs::Tab tab;
     double left, top, width, height;
 };
 constexpr StartPlace kStartPlaces[] = {
-    {tabs::IssTracking, 120, 0, 9538, 4742},
-    {tabs::HeavensAbove, 120, 0, 9538, 4742},
-    {tabs::SatPredictions, 120, 0, 9538, 4742},
-    {tabs::SatTracking, 120, 0, 9538, 4742},
     {tabs::ShuttleCountdown, 1768, 1312, 6252, 2652},
     {tabs::UsefullLinks, 120, 0, 9538, 5030},
     {tabs::Luna, 120, 0, 9538, 5078},
@@ -32,6 +29,14 @@ constexpr const char* kViewOrder[] = {"WebBrowser1",        "WebBrowser2", "WebB
                                       "NasaPreviewBrowser", "LunaBrowser"};
 
 const QString kLoadingPrefix = QStringLiteral("loading");
+
+QRectF startPlace(int tab) {
+    for (const StartPlace& p : kStartPlaces) {
+        if (p.tab == tab)
+            return QRectF(p.left, p.top, p.width, p.height);
+    }
+    return QRectF(120, 0, 9538, 4742);
+}
 
 } // namespace
 
@@ -58,17 +63,17 @@ WebTabs::WebTabs(QWidget* parentWindow) : QObject(parentWindow), d(new Private) 
     d->preview->hide();
     d->owned << d->preview;
 
-    for (const StartPlace& place : kStartPlaces) {
-        const tabs::TabInfo& info = tabs::tabInfo(place.tab);
+    for (const tabs::TabInfo& info : tabs::mainTabs()) {
+        if (info.kind != tabs::TabKind::Web)
+            continue;
         WebView* view = byName.value(QString::fromLatin1(info.view));
         auto* page = new QWidget(parentWindow);
         page->setObjectName(QStringLiteral("WebTabPage%1").arg(info.tab));
         page->setAccessibleName(tabs::tabCaption(info.tab));
         view->setAccessibleName(tabs::tabCaption(info.tab));
         view->setParent(page);
-        view->setGeometry(
-            platform::twips::toPixels(QRectF(place.left, place.top, place.width, place.height),
-                                      platform::twips::perPixel(parentWindow)));
+        view->setGeometry(platform::twips::toPixels(startPlace(info.tab),
+                                                    platform::twips::perPixel(parentWindow)));
         d->viewOfTab.insert(info.tab, view);
         d->pageOfTab.insert(info.tab, page);
         d->owned << page;
