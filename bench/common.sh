@@ -1,4 +1,16 @@
 # Helpers shared by the benchmark scripts; sourced after `set -euo pipefail`.
+#
+# The conventions every bench/*/run.sh follows:
+#   - it builds what it needs itself, in the build folder $BUILD_DIR (default
+#     <repo>/build-bench), configured with -DSKYVANE_BUILD_BENCH=ON; a fresh clone needs
+#     nothing else;
+#   - its arguments, all optional, are sizes and rounds of its own (see its head);
+#   - it prints our figure beside the reference measured in the same run, and the goal.
+# bench/run-all.sh runs them all.
+
+BENCH_REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$BENCH_REPO/build-bench}
+export BUILD_DIR
 
 # Seconds since the epoch, to the nanosecond.
 now() { date +%s.%N; }
@@ -11,25 +23,17 @@ require_tools() {
     done
 }
 
-# build_bench_helper REPO BUILD_DIR BENCH_FOLDER TARGET AREA...
-# Builds TARGET from a view of the tree that holds only the src/ libraries named, so
-# work in progress elsewhere cannot stop the benchmark.
-build_bench_helper() {
-    local repo=$1 build=$2 bench=$3 target=$4
-    shift 4
-    local src=$build/source entry name area
-    mkdir -p "$src/src"
-    shopt -s nullglob dotglob
-    for entry in "$repo"/*; do
-        name=$(basename "$entry")
-        [[ $name == src || $name == CMakeLists.txt || $name == build* || $name == .git ]] && continue
-        ln -sfn "$entry" "$src/$name"
-    done
-    shopt -u nullglob dotglob
-    for area in "$@"; do ln -sfn "$repo/src/$area" "$src/src/$area"; done
-    cp "$repo/CMakeLists.txt" "$src/CMakeLists.txt"
-    grep -qF "$bench" "$src/CMakeLists.txt" ||
-        echo "add_subdirectory($bench)" >>"$src/CMakeLists.txt"
-    cmake -S "$src" -B "$build" -DSKYVANE_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$build" --target "$target" -j2 >/dev/null
+# bench_build TARGET...
+# Configures $BUILD_DIR with the benchmark option (a new folder without the tests) and
+# builds the targets named.
+bench_build() {
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
+        cmake -S "$BENCH_REPO" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DSKYVANE_BUILD_TESTS=OFF -DSKYVANE_BUILD_BENCH=ON "${launcher[@]}" >/dev/null
+    elif ! grep -qs '^SKYVANE_BUILD_BENCH:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; then
+        cmake -S "$BENCH_REPO" -B "$BUILD_DIR" -DSKYVANE_BUILD_BENCH=ON >/dev/null
+    fi
+    cmake --build "$BUILD_DIR" -j"$(nproc)" --target "$@" >/dev/null
 }

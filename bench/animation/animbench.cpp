@@ -7,9 +7,11 @@
 //                                        plays the collection in the solar viewer and
 //                                        prints what was shown and how the window kept up
 
+#include "platform/MessageBoxes.h"
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
 #include "platform/StatusPanels.h"
+#include "solar/CollectionViewer.h"
 #include "solar/SolarViewer.h"
 #include "solar/ViewerFrames.h"
 #include "solar/ViewerPicture.h"
@@ -185,28 +187,31 @@ int play(const QString& dir, double seconds, qint64 budgetMiB) {
     platform::SettingsStore settings;
     NoStatus status;
 
+    platform::ModalMessageBoxes messages;
+
     QWidget window;
-    auto* viewer = new SolarViewer(state, settings, status, {}, &window);
+    auto* page = new SolarViewer(state, settings, status, messages, {}, &window);
+    solar::CollectionViewer* viewer = &page->collection();
     if (budgetMiB > 0)
         viewer->setFrameCacheBudget(budgetMiB * 1024 * 1024);
     const QStringList files = collection(dir);
-    SolarViewer::Collection c;
+    solar::CollectionViewer::Collection c;
     c.folder = [dir] { return dir; };
     c.entries = [files] { return files; };
     viewer->setCollection(c);
     viewer->setScrollMaximum(int(files.size()) - 1);
     window.resize(1400, 1150);
-    viewer->resize(window.size());
+    page->resize(window.size());
     window.show();
 
     CostMeter meter;
     viewer->PlaybackTimer->installEventFilter(&meter);
-    viewer->Picture2->installEventFilter(&meter);
+    page->Picture2->installEventFilter(&meter);
     QObject::connect(viewer->PlaybackTimer, &QTimer::timeout, &meter,
                      [&meter] { meter.tickMs.push_back(meter.tick.nsecsElapsed() / 1e6); });
     int shown = 0;
     QHash<int, int> seen;
-    QObject::connect(viewer, &SolarViewer::frameShown, viewer, [&](int n) {
+    QObject::connect(viewer, &solar::CollectionViewer::frameShown, viewer, [&](int n) {
         ++shown;
         ++seen[n];
     });
@@ -227,7 +232,7 @@ int play(const QString& dir, double seconds, qint64 budgetMiB) {
     QTimer::singleShot(300, &settle, &QEventLoop::quit);
     settle.exec();
 
-    const quint64 paintedBefore = viewer->Picture2->picturesPainted();
+    const quint64 paintedBefore = page->Picture2->picturesPainted();
     const int decodesBefore = viewer->frameCache().decodes();
     QElapsedTimer clock;
     clock.start();
@@ -240,7 +245,7 @@ int play(const QString& dir, double seconds, qint64 budgetMiB) {
     probe.stop();
     const double elapsed = clock.nsecsElapsed() / 1e9;
 
-    const quint64 painted = viewer->Picture2->picturesPainted() - paintedBefore;
+    const quint64 painted = page->Picture2->picturesPainted() - paintedBefore;
     std::printf("play seconds %.2f\n", elapsed);
     std::printf("play timer_ticks %zu (%.1f per s; owed ticks are made up besides)\n",
                 meter.tickMs.size(), meter.tickMs.size() / elapsed);

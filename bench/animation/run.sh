@@ -8,27 +8,22 @@
 #
 #   bench/animation/run.sh [FRAMES] [SECONDS] [BUDGET_MIB]
 #
-# Environment: BUILD_DIR (default <repo>/build-bench-animation) is where the helper is
-# built; ANIMBENCH may name an already built skyvane_animbench instead. The window is
-# drawn off screen unless QT_QPA_PLATFORM says otherwise.
+# The conventions of bench/common.sh hold (BUILD_DIR). The window is drawn off screen
+# unless QT_QPA_PLATFORM says otherwise.
 set -euo pipefail
 
 FRAMES=${1:-200}
 SECONDS_TO_PLAY=${2:-10}
 BUDGET=${3:-0}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-REPO=$(cd "$HERE/../.." && pwd)
 # shellcheck source=../common.sh
 source "$HERE/../common.sh"
-BUILD_DIR=${BUILD_DIR:-$REPO/build-bench-animation}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 require_tools djpeg
 
-if [[ -z "${ANIMBENCH:-}" ]]; then
-    build_bench_helper "$REPO" "$BUILD_DIR" bench/animation skyvane_animbench platform imaging solar
-    ANIMBENCH=$BUILD_DIR/bench/animation/skyvane_animbench
-fi
+bench_build skyvane_animbench
+ANIMBENCH=$BUILD_DIR/bench/animation/skyvane_animbench
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

@@ -5,24 +5,19 @@
 #
 #   bench/conversion/run.sh [COUNT] [ROUNDS]
 #
-# Environment: BUILD_DIR (default <repo>/build-bench) is where the helper is built;
-# CONVBENCH may name an already built skyvane_convbench instead.
+# The conventions of bench/common.sh hold (BUILD_DIR).
 set -euo pipefail
 
 COUNT=${1:-20}
 ROUNDS=${2:-3}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-REPO=$(cd "$HERE/../.." && pwd)
 # shellcheck source=../common.sh
 source "$HERE/../common.sh"
-BUILD_DIR=${BUILD_DIR:-$REPO/build-bench}
 
 require_tools convert gif2rgb cjpeg
 
-if [[ -z "${CONVBENCH:-}" ]]; then
-    build_bench_helper "$REPO" "$BUILD_DIR" bench/conversion skyvane_convbench platform imaging
-    CONVBENCH=$BUILD_DIR/bench/conversion/skyvane_convbench
-fi
+bench_build skyvane_convbench
+CONVBENCH=$BUILD_DIR/bench/conversion/skyvane_convbench
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

@@ -4,12 +4,13 @@
 // waits 150 ms before every answer. Goal: at most a third of the reference.
 #include "BenchSupport.h"
 #include "GifFiles.h"
+#include "platform/Http.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
 #include "platform/StatusPanels.h"
 #include "solar/Catalogue.h"
 #include "solar/ImageDownloads.h"
-#include "solar/SolarServices.h"
 #include "solar/SolarTab.h"
 #include "solar/SolarTestSupport.h"
 #include "support/TempAppEnv.h"
@@ -25,12 +26,9 @@
 
 namespace {
 
-class QuietMessages : public solar::MessageService {
+class QuietMessages : public platform::MessageBoxes {
 public:
-    QMessageBox::StandardButton ask(QWidget*, const QString&, const QString&,
-                                    QMessageBox::StandardButtons) override {
-        return QMessageBox::Ok;
-    }
+    bool show(QWidget*, const platform::Message&) override { return false; }
 };
 
 const QString kGifs = QStringLiteral("/data/realtime/javagif/gifs/");
@@ -72,8 +70,8 @@ int main(int argc, char** argv) {
     state.SohoSavePath = folder;
     QuietStatus status;
     QuietMessages messages;
-    SolarTab tab(state, settings, status);
-    tab.setMessageService(&messages);
+    platform::HttpFetcher fetcher(&settings);
+    SolarTab tab(state, settings, status, fetcher, messages);
     tab.initSelectors();
     tab.SizeCombo->setCurrentText(QStringLiteral("Large"));
     tab.resize(1400, 1100);

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Start-up benchmark: Skyvane beside a minimal Qt program with one web view, in one run.
 #
-#   bench/startup/run.sh [BUILD_DIR] [ROUNDS]
+#   bench/startup/run.sh [ROUNDS]
 #
-# BUILD_DIR is the project's build folder holding the `skyvane` program (default
-# ./build); the reference program is built under BUILD_DIR/bench-startup. Each program
-# runs ROUNDS times (default 3) and the medians are printed:
+# The conventions of bench/common.sh hold: the `skyvane` program and the reference
+# program are built in BUILD_DIR. Each program runs ROUNDS times (default 3) and the
+# medians are printed:
 #   - start-up: ms from the program's launch to the main window shown, taken in both programs
 #     the same way: from the script's clock reading as it starts the program
 #     (SKYVANE_BENCH_START_US) to the first paint of the window or of any widget in it;
@@ -24,8 +24,9 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$root/build}" 2>/dev/null && pwd) || { echo "no build folder: ${1:-$root/build}" >&2; exit 2; }
-rounds=${2:-3}
+# shellcheck source=../common.sh
+source "$here/../common.sh"
+rounds=${1:-3}
 page="$root/data/loading.htm"
 
 # Headless when there is no display; the web engine's sandbox cannot run as root.
@@ -43,18 +44,9 @@ fi
 export QTWEBENGINE_CHROMIUM_FLAGS="${flags# }"
 export QT_LOGGING_RULES="${QT_LOGGING_RULES:-qt.multimedia.*=false}"
 
-# The reference program.
-ref_build="$build/bench-startup"
-cmake -S "$here" -B "$ref_build" >/dev/null
-cmake --build "$ref_build" --target minimal_webview >/dev/null
-reference="$ref_build/minimal_webview"
-
-skyvane="${SKYVANE_BIN:-}"
-if [[ -z "$skyvane" ]]; then
-    for candidate in "$build/src/app/skyvane" "$build/skyvane" "$build/bin/skyvane"; do
-        [[ -x "$candidate" ]] && { skyvane="$candidate"; break; }
-    done
-fi
+bench_build skyvane minimal_webview
+reference="$BUILD_DIR/bench/startup/minimal_webview"
+skyvane="$BUILD_DIR/src/app/skyvane"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -176,7 +168,6 @@ ratio() { [[ "$1" =~ ^[0-9]+$ && "$2" =~ ^[0-9]+$ && "$2" -gt 0 ]] && awk -v a="
 mb() { [[ "$1" =~ ^[0-9]+$ ]] && awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }' || echo "-"; }
 
 printf 'Start-up benchmark, median of %d rounds (%s)\n' "$rounds" "${QT_QPA_PLATFORM:-native}"
-[[ -n "$skyvane" ]] || echo "(skyvane not found under $build: only the reference ran)"
 printf '%-28s %10s %10s %7s %6s\n' "" "Skyvane" "reference" "ratio" "goal"
 row() { # label, column, unit converter, goal
     local s r

@@ -1,7 +1,6 @@
 #include "app/Form1.h"
 
 #include "app/BrowserWait.h"
-#include "app/CustomDownloadsStandIn.h"
 #include "app/MainTabs.h"
 #include "app/MainWindowInput.h"
 #include "app/MainWindowLayout.h"
@@ -16,13 +15,14 @@
 #include "channels/TvTab.h"
 #include "platform/AppPaths.h"
 #include "platform/Desktop.h"
+#include "platform/MessageBoxes.h"
 #include "platform/StreamPlayer.h"
+#include "platform/TabTable.h"
 #include "platform/Twips.h"
 #include "platform/WebView.h"
 #include "solar/SolarTab.h"
 #include "web/WebTabs.h"
 
-#include <QAbstractSlider>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -32,6 +32,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,13 +41,9 @@ using platform::twips::toPixels;
 Form1::Form1(Form1Services services, QWidget* parent)
     : QMainWindow(parent), m_settings(services.settingsFile), m_services(std::move(services)) {
     setObjectName(QStringLiteral("Form1"));
-    if (!m_services.ask) {
-        m_ownAsk = std::make_unique<MessageBoxAsk>();
-        m_services.ask = m_ownAsk.get();
-    }
-    if (!m_services.tell) {
-        m_ownTell = std::make_unique<MessageBoxTell>();
-        m_services.tell = m_ownTell.get();
+    if (!m_services.messages) {
+        m_ownMessages = std::make_unique<platform::ModalMessageBoxes>();
+        m_services.messages = m_ownMessages.get();
     }
     if (!m_services.autoStart) {
         m_ownAutoStart = std::make_unique<pending::AutoStartEntry>();
@@ -63,7 +60,15 @@ Form1::Form1(Form1Services services, QWidget* parent)
     }
 }
 
-Form1::~Form1() = default;
+// The tabs and the layout keep references to services that are members of this class:
+// they go first, while those still live.
+Form1::~Form1() {
+    disconnect(SSTab1, nullptr, this, nullptr);
+    delete m_input;
+    delete m_layout;
+    delete SSTab1;
+    delete m_web;
+}
 
 void Form1::buildWindow() {
     setWindowTitle(QStringLiteral("Skyvane"));
@@ -71,31 +76,40 @@ void Form1::buildWindow() {
     setStatusBar(StatusBar1);
     RealAudio1 = new StreamPlayer(this);
     RealAudio1->setObjectName(QStringLiteral("RealAudio1"));
+    platform::MessageBoxes& messages = *m_services.messages;
 
     SSTab1 = new MainTabWidget(this);
-    m_tv = new TvTab(state, m_settings, *this, *RealAudio1, SSTab1);
-    m_solar = new SolarTab(state, m_settings, *this, SSTab1);
+    m_tv = new TvTab(state, m_settings, *this, *RealAudio1, m_catalogue, messages, SSTab1);
+    m_solar = new SolarTab(state, m_settings, *this, m_fetcher, messages, SSTab1);
     m_web = new WebTabs(this);
     m_prefs = new PrefsTab(state, m_settings, *m_services.autoStart, SSTab1);
 
-    for (int tab = 0; tab < 10; ++tab) {
+    for (const tabs::TabInfo& info : tabs::mainTabs()) {
         QWidget* page = nullptr;
-        if (tab == 0)
+        switch (info.kind) {
+        case tabs::TabKind::Tv:
             page = m_tv;
-        else if (tab == 5)
+            break;
+        case tabs::TabKind::Solar:
             page = m_solar;
-        else if (tab == 8)
+            break;
+        case tabs::TabKind::Prefs:
             page = m_prefs;
-        else
-            page = m_web->page(tab);
-        if (!page)
-            page = new QWidget(SSTab1);
+            break;
+        case tabs::TabKind::Web:
+            page = m_web->page(info.tab);
+            break;
+        }
         SSTab1->addMainTab(page);
     }
     setCentralWidget(SSTab1);
 
-    for (QWidget* w : m_tv->statusBarWidgets())
+    for (QWidget* w : m_tv->statusBarWidgets() + m_scope.statusBarWidgets())
         w->setParent(StatusBar1);
+    if (QWidget* bar = m_web->progressBar())
+        bar->setParent(StatusBar1);
+    m_tv->setSmallScopeWidgets(m_scope.statusBarWidgets());
+    m_tv->setPreviewWall(&m_previewWall);
 
     m_closingApp = new ClosingApp(this);
 
@@ -103,9 +117,14 @@ void Form1::buildWindow() {
     StartupTimer->setObjectName(QStringLiteral("StartupTimer"));
     StartupTimer->setInterval(1000);
     connect(StartupTimer, &QTimer::timeout, this, &Form1::StartupTimer_Timer);
+    ScreenTimer = new QTimer(this);
+    ScreenTimer->setObjectName(QStringLiteral("ScreenTimer"));
+    ScreenTimer->setInterval(1500);
+    connect(ScreenTimer, &QTimer::timeout, this, &Form1::ScreenTimer_Timer);
 
     m_tv->setStartChannelCombo(m_prefs->startChannelCombo());
     m_solar->setChannelReload([this] { m_tv->LoadChannels(); });
+    m_solar->setMoreAction([this] { m_downloadsForm.show(this); });
     m_prefs->setVolumeSource([this] { return volumeSliderValue(); });
     m_prefs->setEditChannelList([this] {
         pending::showChannelsDialog(this);
@@ -113,20 +132,36 @@ void Form1::buildWindow() {
     });
     m_prefs->setChannelEditor([this] { pending::editChannelsDialog(this); });
     connect(m_web, &WebTabs::tabReady, this, [this](int tab) {
-        if (WebTabs::isWebTab(tab))
+        if (tabs::isWebTab(tab))
             SSTab1->setTabEnabled(tab, true);
     });
     connect(SSTab1, &QTabWidget::currentChanged, this, &Form1::onTabChanged);
 
-    m_layout = new MainWindowLayout(*this, *SSTab1, *StatusBar1, state, this);
-    m_layout->setPlayer(RealAudio1);
+    wireLayout();
     m_input = new MainWindowInput(*this, state, *this, this);
     m_input->setSidebar(SSTab1, m_tv, [this](int x) { m_tv->Sidebar(x); });
     connect(m_input, &MainWindowInput::customDownloadsRequested, this, &Form1::showCustomDownloads);
+    connect(m_input, &MainWindowInput::scopeStartRequested, this,
+            [this] { m_scope.OpenCapture(); });
+    connect(m_input, &MainWindowInput::smallScopeCleared, this,
+            [this] { m_scope.clearSmallScope(); });
 
     resize(toPixels(9852), toPixels(6552));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+// Every control the layout rules place, handed over by the part that owns it.
+void Form1::wireLayout() {
+    m_layout = new MainWindowLayout(*this, *SSTab1, *StatusBar1, state, this);
+    m_layout->setPlayer(RealAudio1);
+    m_layout->addControls(m_tv->placedControls());
+    m_layout->addControls(m_solar->placedControls());
+    m_layout->addControls(m_web->placedControls());
+    m_layout->addControls(m_prefs->placedControls());
+    m_layout->addControls(m_tv->statusBarWidgets() + m_scope.statusBarWidgets());
+    if (QWidget* bar = m_web->progressBar())
+        m_layout->addControls({bar});
 }
 
 void Form1::setSplash(QWidget* splash) {
@@ -145,14 +180,8 @@ QString Form1::panelText(int panel) const {
     return StatusBar1->panelText(panel);
 }
 
-QTimer* Form1::tvTimer(const char* name) const {
-    return m_tv->findChild<QTimer*>(QString::fromLatin1(name));
-}
-
 int Form1::volumeSliderValue() const {
-    if (const auto* slider = m_tv->findChild<QAbstractSlider*>(QStringLiteral("VolumeSlider")))
-        return slider->value();
-    return state.CurrentVolume;
+    return m_tv->volumeSlider()->value();
 }
 
 void Form1::Form_Load() {
@@ -164,7 +193,7 @@ void Form1::Form_Load() {
     m_tv->setVolume(state.CurrentVolume);
 
     for (int tab = 0; tab < SSTab1->count(); ++tab) {
-        if (WebTabs::isWebTab(tab))
+        if (tabs::isWebTab(tab))
             SSTab1->setTabEnabled(tab, false);
     }
     if (QLabel* message = m_tv->messageLabel())
@@ -188,17 +217,11 @@ void Form1::Form_Load() {
     if (state.prefs.KeepOnTop)
         MakeTopmost(this);
 
-    if (QTimer* preview = tvTimer("PreviewRefreshTimer")) {
-        preview->setInterval(20000);
-        preview->start();
-    }
-    QTimer* screen = tvTimer("ScreenTimer");
-    if (screen)
-        screen->setInterval(25);
+    m_previewWall.EnablePreviewRefreshTimer();
+    ScreenTimer->setInterval(25);
     m_tv->ScreenSaver(true);
     StartupTimer->start(1000);
-    if (screen)
-        screen->start();
+    ScreenTimer->start();
 
     if (m_splash)
         m_splash->close();
@@ -235,9 +258,15 @@ void Form1::prepareViews() {
         v->setRegisterAsBrowser(true);
 }
 
+void Form1::ScreenTimer_Timer() {
+    m_scope.tick();
+}
+
 void Form1::loadStartPages() {
     const QString loading = platform::appFile(QStringLiteral("\\loading.htm"));
-    for (const int tab : {1, 2, 3, 4, 7, 6, 9}) {
+    for (const int tab :
+         {tabs::IssTracking, tabs::HeavensAbove, tabs::SatPredictions, tabs::SatTracking,
+          tabs::UsefullLinks, tabs::ShuttleCountdown, tabs::Luna}) {
         WaitForBrowsers(false);
         if (WebView* v = m_web->view(tab))
             v->Navigate2(loading);
@@ -323,7 +352,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     if (RealAudio1->playState() != PlayState::Stopped) {
         const QString text = QStringLiteral("You are currently viewing a channel.\n\n"
                                             "Are you sure you want to quit?");
-        if (!m_services.ask->askYesNo(this, QStringLiteral("Quit?"), text)) {
+        if (!m_services.messages->askYesNo(this, QStringLiteral("Quit?"), text)) {
             event->ignore();
             return;
         }
@@ -342,12 +371,11 @@ void Form1::closeEvent(QCloseEvent* event) {
 void Form1::shutdown() {
     m_closingApp->setText(QStringLiteral("Please Wait Closing..."));
     m_closingApp->showNotice();
-    if (QTimer* screen = tvTimer("ScreenTimer"))
-        screen->stop();
+    ScreenTimer->stop();
     // The delayed checks must not start their fetches in the middle of closing.
     StartupTimer->stop();
     WaitForBrowsers(true);
-    pending::closeLargeScope();
+    m_scope.closeLargeScope();
     if (isVisible())
         repaint();
     m_closingApp->close();
@@ -380,7 +408,7 @@ void Form1::StartResize() {
 }
 
 void Form1::setWebProgressBarVisible(bool visible) {
-    if (auto* bar = StatusBar1->findChild<QWidget*>(QStringLiteral("WebProgressBar")))
+    if (QWidget* bar = m_web->progressBar())
         bar->setVisible(visible);
 }
 
@@ -390,7 +418,7 @@ QDialog* Form1::customDownloadsForm() const {
 
 void Form1::showCustomDownloads() {
     if (!CustomDownloadsForm)
-        CustomDownloadsForm = app::createCustomDownloadsForm(this);
+        CustomDownloadsForm = pending::createCustomDownloadsForm(this);
     CustomDownloadsForm->show();
     CustomDownloadsForm->raise();
     CustomDownloadsForm->activateWindow();
@@ -449,7 +477,8 @@ void Form1::onTabChanged(int index) {
         setWebProgressBarVisible(false);
         const QString error = m_solar->showTab();
         if (!error.isEmpty())
-            m_services.tell->tellOk(this, QStringLiteral("Skyvane"),
-                                    QStringLiteral("An error has ocured\n") + error);
+            m_services.messages->tellOk(this, QStringLiteral("Skyvane"),
+                                        QStringLiteral("An error has ocured\n") + error,
+                                        platform::MessageIcon::Information);
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "app/PendingFeatures.h"
+#include "channels/ChannelCatalogue.h"
+#include "platform/Http.h"
 #include "platform/PlayState.h"
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
@@ -26,11 +29,14 @@ class WebView;
 class QTimer;
 namespace platform {
 class InstanceLock;
-}
+class MessageBoxes;
+} // namespace platform
 
-// The main window: the hub that owns the shared state, the settings store, the tab
-// control `SSTab1`, the status bar `StatusBar1`, the stream player `RealAudio1` and one
-// object per tab. Tab contents live in their own classes.
+// The main window: the hub that owns the shared state, the settings store, the one
+// fetcher and the one channel catalogue, the message boxes, the tab control `SSTab1`,
+// the status bar `StatusBar1`, the stream player `RealAudio1`, the timers of its own and
+// one object per tab or feature; it hands each the services it needs through its
+// constructor. Tab contents live in their own classes.
 class Form1 : public QMainWindow, public StatusPanels {
     Q_OBJECT
 public:
@@ -59,6 +65,9 @@ public:
 
     SharedState& sharedState() { return state; }
     platform::SettingsStore& settings() { return m_settings; }
+    platform::HttpFetcher& fetcher() { return m_fetcher; }
+    channels::ChannelCatalogue& catalogue() { return m_catalogue; }
+    platform::MessageBoxes& messages() const { return *m_services.messages; }
     StreamPlayer* player() const { return RealAudio1; }
     MainTabWidget* tabs() const { return SSTab1; }
     StatusBar* statusBar1() const { return StatusBar1; }
@@ -68,6 +77,7 @@ public:
     PrefsTab* prefsTab() const { return m_prefs; }
     ClosingApp* closingApp() const { return m_closingApp; }
     QTimer* startupTimer() const { return StartupTimer; }
+    QTimer* screenTimer() const { return ScreenTimer; }
     QList<WebView*> webViews() const;
     MainWindowLayout* windowLayout() const { return m_layout; }
     MainWindowInput* windowInput() const { return m_input; }
@@ -83,21 +93,28 @@ protected:
 
 private:
     void buildWindow();
+    void wireLayout();
+    void ScreenTimer_Timer(); // one tick of `ScreenTimer`
     void chooseStartChannel();
     void shutdown();
     void onTabChanged(int index);
     void setWebProgressBarVisible(bool visible);
     void showCustomDownloads();
     int volumeSliderValue() const;
-    QTimer* tvTimer(const char* name) const;
 
+    // Handed down by reference: the destructor removes the tabs before these go.
     SharedState state;
     platform::SettingsStore m_settings;
+    platform::HttpFetcher m_fetcher{&m_settings};
+    channels::ChannelCatalogue m_catalogue{state};
     Form1Services m_services;
-    std::unique_ptr<AskYesNo> m_ownAsk;
-    std::unique_ptr<TellOk> m_ownTell;
-    std::unique_ptr<AutoStart> m_ownAutoStart;
+    std::unique_ptr<platform::MessageBoxes> m_ownMessages;
+    std::unique_ptr<platform::AutoStart> m_ownAutoStart;
     std::unique_ptr<DelayedChecks> m_ownChecks;
+    // Stand-ins of the features not built yet (app/PendingFeatures.h).
+    pending::PreviewWallStandIn m_previewWall;
+    pending::AudioScopeStandIn m_scope;
+    pending::DownloadsFormStandIn m_downloadsForm;
     std::unique_ptr<platform::InstanceLock> m_instance;
     bool m_quiet = false;
 
@@ -110,6 +127,7 @@ private:
     PrefsTab* m_prefs = nullptr;
     ClosingApp* m_closingApp = nullptr;
     QTimer* StartupTimer = nullptr;
+    QTimer* ScreenTimer = nullptr;
     MainWindowLayout* m_layout = nullptr;
     MainWindowInput* m_input = nullptr;
     QPointer<QDialog> CustomDownloadsForm;

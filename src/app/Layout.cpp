@@ -1,5 +1,6 @@
 #include "app/Layout.h"
 
+#include "platform/TabTable.h"
 #include "solar/ViewerLayout.h"
 
 #include <QtMath>
@@ -145,9 +146,10 @@ const DesignEntry* findDesign(const QString& name) {
     return nullptr;
 }
 
+// The web tabs whose view fills the page above a row of buttons; the view's name is the
+// tab table's.
 struct WebTabRow {
-    int tab;
-    const char* view;
+    tabs::Tab tab;
     const char* hint; // nullptr: no hint line
     const char* firstButton;
     QVector<const char*> buttons;
@@ -156,28 +158,28 @@ struct WebTabRow {
 
 const QVector<WebTabRow>& webTabRows() {
     static const QVector<WebTabRow> rows = {
-        {1,
-         "WebBrowser1",
+        {tabs::IssTracking,
          "Text1",
          "Command8",
          {"Command8", "Command9", "Command14", "XPButton2023", "XPButton2019", "XPButton2020"},
          48},
-        {2,
-         "WebBrowser4",
+        {tabs::HeavensAbove,
          "Text4",
          "Command4",
          {"Command4", "Command6", "Command7", "Command15", "XPButton2024", "XPButton2016"},
          48},
-        {3,
-         "WebBrowser3",
+        {tabs::SatPredictions,
          "Text3",
          "Command10",
          {"Command10", "Command11", "Command16", "XPButton2021"},
          48},
-        {4, "WebBrowser2", "Text2", "Command12", {"Command12", "Command13", "Command17"}, 48},
-        {7, "WebBrowser5", nullptr, "Command4", {"XPButton208", "XPButton209", "XPButton2010"}, 48},
-        {9,
-         "LunaBrowser",
+        {tabs::SatTracking, "Text2", "Command12", {"Command12", "Command13", "Command17"}, 48},
+        {tabs::UsefullLinks,
+         nullptr,
+         "Command4",
+         {"XPButton208", "XPButton209", "XPButton2010"},
+         48},
+        {tabs::Luna,
          nullptr,
          "Command4",
          {"XPButton2025", "XPButton2026", "XPButton2027", "XPButton2028"},
@@ -316,7 +318,7 @@ void layoutWeb(Work& w, const Input& in, const WebTabRow& row, double TW, double
     const double CH = TH - 425;
     const double B = in.window.height() - in.statusBarHeight - 425 - 300;
     const double Hb = w.get(QLatin1String(row.firstButton)).height();
-    const QString view = QLatin1String(row.view);
+    const QString view = QLatin1String(tabs::tabInfo(row.tab).view);
 
     w.setWidth(view, CW);
     if (row.hint) {
@@ -457,7 +459,9 @@ Result resizeControls(const Input& in) {
                                  qRound(stars.height() / kStarUnitY / 2 - 16));
 
     // 3 to 9. The current tab only.
-    if (in.tab == 0)
+    const bool known = in.tab >= 0 && in.tab < tabs::kTabCount;
+    const auto is = [&](tabs::TabKind kind) { return known && tabs::tabInfo(in.tab).kind == kind; };
+    if (is(tabs::TabKind::Tv))
         layoutTv(w, in, out, TW, TH);
     else
         out.playerHidden = true;
@@ -466,11 +470,11 @@ Result resizeControls(const Input& in) {
         if (row.tab == in.tab)
             layoutWeb(w, in, row, TW, TH);
     }
-    if (in.tab == 5)
+    if (is(tabs::TabKind::Solar))
         layoutSolar(w, TW, TH);
-    else if (in.tab == 6)
+    else if (in.tab == tabs::ShuttleCountdown)
         layoutCountdown(w, in, TW, TH);
-    else if (in.tab == 8)
+    else if (is(tabs::TabKind::Prefs))
         layoutPrefs(w, TW, TH);
 
     // 10. Always: the small status pictures and the width of the message panel.

@@ -1,25 +1,9 @@
 #include "app/MainTabs.h"
 
+#include "platform/TabTable.h"
+
 #include <QStyleOptionTab>
 #include <QStylePainter>
-
-const QList<TabHeader>& mainTabHeaders() {
-    static const QColor peach(255, 224, 192);
-    static const QColor lilac(192, 192, 255);
-    static const QList<TabHeader> headers = {
-        {QStringLiteral("Online TV"), peach},
-        {QStringLiteral("ISS Tracking"), lilac},
-        {QStringLiteral("Heavens Above"), lilac},
-        {QStringLiteral("Sat Predictions"), peach},
-        {QStringLiteral("Sat Tracking"), peach},
-        {QStringLiteral("Solar"), QColor(224, 224, 224)},
-        {QStringLiteral("Shuttle Countdown"), peach},
-        {QStringLiteral("Usefull Links"), peach},
-        {QStringLiteral("Prefs"), peach},
-        {QStringLiteral("Luna"), peach},
-    };
-    return headers;
-}
 
 ColouredTabBar::ColouredTabBar(QWidget* parent) : QTabBar(parent) {
     setObjectName(QStringLiteral("SSTab1Headers"));
@@ -81,12 +65,12 @@ MainTabWidget::MainTabWidget(QWidget* parent)
 
 int MainTabWidget::addMainTab(QWidget* page) {
     const int index = count();
-    const TabHeader header = mainTabHeaders().value(index);
+    const tabs::TabInfo& info = tabs::tabInfo(index);
     page->setAutoFillBackground(true);
     QPalette p = page->palette();
     p.setColor(QPalette::Window, QColor(224, 224, 224));
     page->setPalette(p);
-    addTab(page, header.caption);
-    m_bar->setTabColour(index, header.colour);
+    addTab(page, tabs::tabCaption(index));
+    m_bar->setTabColour(index, QColor(info.headerColour));
     return index;
 }

@@ -1,17 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QList>
-#include <QString>
 #include <QTabBar>
 #include <QTabWidget>
-
-// Caption and header colour of each of the main window's ten tabs.
-struct TabHeader {
-    QString caption;
-    QColor colour;
-};
-const QList<TabHeader>& mainTabHeaders();
 
 // Tab headers painted in their own colours, lighter under the pointer.
 class ColouredTabBar : public QTabBar {
@@ -32,7 +23,7 @@ class MainTabWidget : public QTabWidget {
 public:
     explicit MainTabWidget(QWidget* parent = nullptr);
     ColouredTabBar* colouredTabBar() const { return m_bar; }
-    // Adds a page with the caption and colour of the next tab in the table.
+    // Adds a page with the caption and header colour of the next tab of the tab table.
     int addMainTab(QWidget* page);
 
 private:

@@ -47,6 +47,30 @@ MainWindowLayout::~MainWindowLayout() {
     m_window.removeEventFilter(this);
 }
 
+void MainWindowLayout::addControls(const QList<QWidget*>& controls) {
+    for (QWidget* w : controls) {
+        if (!w)
+            continue;
+        const QString name = w->objectName();
+        if (!layout::designPlace(name)) {
+            qWarning("MainWindowLayout: no layout rule knows a control named \"%s\"",
+                     qPrintable(name));
+            continue;
+        }
+        m_controls.insert(name, w);
+    }
+}
+
+QStringList MainWindowLayout::controlNames() const {
+    QStringList names;
+    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it) {
+        if (it.value())
+            names << it.key();
+    }
+    names.sort();
+    return names;
+}
+
 void MainWindowLayout::StartResize() {
     ResizeTimer->stop();
     ResizeTimer->setInterval(100);
@@ -97,21 +121,12 @@ double MainWindowLayout::twipsPerPixel() const {
     return platform::twips::perPixel(&m_window);
 }
 
-QWidget* MainWindowLayout::findControl(const QString& name, Frame frame) const {
-    if (frame == Frame::StatusBar)
-        return m_statusBar.findChild<QWidget*>(name);
-    if (frame == Frame::Window)
+// Controls of every tab are known, not only the current one's: a tab may borrow a
+// measure from another (the web tabs' button height).
+QWidget* MainWindowLayout::control(const QString& name) const {
+    if (layout::frameOf(name) == Frame::Window)
         return nullptr; // the tab control itself fills the window
-    if (QWidget* page = m_tabs.currentWidget()) {
-        if (QWidget* w = page->findChild<QWidget*>(name))
-            return w;
-    }
-    // Measures borrowed from another tab (the web tabs' button height).
-    for (int i = 0; i < m_tabs.count(); ++i) {
-        if (QWidget* w = m_tabs.widget(i)->findChild<QWidget*>(name))
-            return w;
-    }
-    return nullptr;
+    return m_controls.value(name);
 }
 
 QWidget* MainWindowLayout::frameWidget(Frame frame, QWidget* control) const {
@@ -148,12 +163,12 @@ layout::Input MainWindowLayout::currentInput() const {
     in.window = layout::outerSizeForPage(page, in.statusBarHeight);
     in.panel4Width = m_statusBar.panelWidth(4);
     in.panel5Width = m_statusBar.panelWidth(5);
-    if (const QWidget* wall = findControl(QStringLiteral("XPFrame201"), Frame::TabControl))
+    if (const QWidget* wall = control(QStringLiteral("XPFrame201")))
         in.previewWallVisible = wall->isVisible();
 
     for (const QString& name : layout::controlNames()) {
         const Frame frame = layout::frameOf(name);
-        QWidget* w = findControl(name, frame);
+        QWidget* w = control(name);
         QWidget* origin = w ? frameWidget(frame, w) : nullptr;
         if (!origin)
             continue;
@@ -181,7 +196,7 @@ void MainWindowLayout::apply(const layout::Result& result) {
     const double tpp = twipsPerPixel();
     QWidget* page = m_tabs.currentWidget();
     for (const layout::Placement& p : result.placements) {
-        QWidget* w = findControl(p.name, p.frame);
+        QWidget* w = control(p.name);
         if (!w || managedByLayout(w))
             continue;
         // Only the current tab is laid out; other tabs keep their last layout.
@@ -212,10 +227,10 @@ void MainWindowLayout::apply(const layout::Result& result) {
     }
     if (result.repaintPreviewWall) {
         for (int i = 1; i <= 8; ++i) {
-            if (QWidget* pic = findControl(QStringLiteral("PreviewPic%1").arg(i), Frame::Parent))
+            if (QWidget* pic = control(QStringLiteral("PreviewPic%1").arg(i)))
                 pic->update();
         }
-        if (QWidget* close = findControl(QStringLiteral("XPButton2018"), Frame::Parent))
+        if (QWidget* close = control(QStringLiteral("XPButton2018")))
             close->update();
     }
     placeStatusPictures();
@@ -224,7 +239,7 @@ void MainWindowLayout::apply(const layout::Result& result) {
 void MainWindowLayout::placeStatusPictures() {
     const double tpp = twipsPerPixel();
     for (const char* name : kStatusPictures) {
-        QWidget* w = m_statusBar.findChild<QWidget*>(QLatin1String(name));
+        QWidget* w = control(QLatin1String(name));
         const auto design = layout::designPlace(QLatin1String(name));
         if (!w || !design || !w->parentWidget() || managedByLayout(w))
             continue;

@@ -2,8 +2,11 @@
 
 #include "app/Layout.h"
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,15 +21,22 @@ struct SharedState;
 // tab by the rules of layout::resizeControls, and hides the window into the tray when
 // it is minimised.
 //
-// Controls are found by their object names: those of the tab control's frame on the
-// current page, the small status pictures and the web progress bar on the status bar.
-// A control that a Qt layout manages is left to that layout.
+// The tabs hand it the controls it places (addControls); the rules know each by its
+// design name, which is the control's objectName. Only the current tab's controls and
+// those on the status bar are moved. A control that a Qt layout manages is left to that
+// layout.
 class MainWindowLayout : public QObject {
     Q_OBJECT
 public:
     MainWindowLayout(QWidget& window, QTabWidget& tabs, StatusBar& statusBar, SharedState& state,
                      QObject* parent = nullptr);
     ~MainWindowLayout() override;
+
+    // Controls to place from now on, each known by its objectName, which must be a name
+    // the layout rules know (a control of another name is refused with a warning).
+    void addControls(const QList<QWidget*>& controls);
+    // The names of the controls handed so far.
+    QStringList controlNames() const;
 
     // Restarts `ResizeTimer`: the current tab is laid out 100 ms after the last call.
     void StartResize();
@@ -58,7 +68,7 @@ protected:
 private:
     void windowResized();
     void apply(const layout::Result& result);
-    QWidget* findControl(const QString& name, layout::Frame frame) const;
+    QWidget* control(const QString& name) const;
     QWidget* frameWidget(layout::Frame frame, QWidget* control) const;
     void updateMinimumSize();
     bool trayAvailable() const;
@@ -68,6 +78,7 @@ private:
     StatusBar& m_statusBar;
     SharedState& m_state;
     QTimer* ResizeTimer;
+    QHash<QString, QPointer<QWidget>> m_controls;
     QPointer<QWidget> m_player;
     std::function<bool()> m_trayAvailable;
 };

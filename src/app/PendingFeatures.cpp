@@ -1,24 +1,52 @@
 #include "app/PendingFeatures.h"
 
+#include "platform/Twips.h"
 #include "solar/SolarTab.h"
 
-#include <QMessageBox>
-
-bool MessageBoxAsk::askYesNo(QWidget* parent, const QString& title, const QString& text) {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
-}
-
-void MessageBoxTell::tellOk(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text, QMessageBox::Ok);
-}
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
 
 namespace pending {
 
+void DownloadsFormStandIn::show(QWidget* parent) {
+    if (!m_form) {
+        m_form = new QDialog(parent);
+        m_form->setObjectName(QStringLiteral("DownloadsForm"));
+        m_form->setWindowTitle(QStringLiteral("Sat Image Download"));
+        m_form->setModal(false);
+    }
+    m_form->show();
+    m_form->raise();
+    m_form->activateWindow();
+}
+
 void createTrayWindow(QWidget*) {}
-void closeLargeScope() {}
 void showChannelsDialog(QWidget*) {}
 void editChannelsDialog(QWidget*) {}
+
+QDialog* createCustomDownloadsForm(QWidget* parent) {
+    auto* form = new QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    form->setObjectName(QStringLiteral("CustomDownloadsForm"));
+    form->setWindowTitle(QStringLiteral("Custom Downloads"));
+    form->setModal(false);
+
+    auto* close = new QPushButton(QStringLiteral("Close"), form);
+    close->setObjectName(QStringLiteral("CloseButton"));
+    auto* row = new QHBoxLayout(form);
+    row->addStretch(1);
+    row->addWidget(close);
+    QObject::connect(close, &QPushButton::clicked, form, &QDialog::close);
+
+    const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    const double tpp = platform::twips::perPixel(form);
+    form->setFixedSize(platform::twips::toPixels(3700, tpp), platform::twips::toPixels(840, tpp));
+    if (screen)
+        form->move(screen->availableGeometry().center() - form->rect().center());
+    return form;
+}
 
 } // namespace pending
 

@@ -1,31 +1,91 @@
 #pragma once
 
+// Every feature the program does not have yet, and the one place where each attaches.
+// The main window wires the stand-ins below exactly where the real parts will go; a
+// feature that arrives replaces its stand-in here and the one line that creates it in
+// Form1, and nothing else has to move.
+//
+//   feature                      stand-in here                 attaches in
+//   preview wall (TV tab)        PreviewWallStandIn            TvTab::setPreviewWall; Form_Load
+//                                                              starts its timer
+//   channel editors              showChannelsDialog,           PrefsTab's "Edit Channel List"
+//                                editChannelsDialog            and F12 (Form1::buildWindow)
+//   channel list updates         ProgramDelayedChecks::        the delayed checks (StartupTimer)
+//                                UpdateChannels
+//   custom channel downloads     createCustomDownloadsForm     the hidden key sequence
+//   multi-collection dialog      DownloadsFormStandIn          SolarTab::setMoreAction ("More")
+//   tray icon and its menu       createTrayWindow              Form_Load
+//   auto-start entry             AutoStartEntry                Form1Services::autoStart
+//   update check and installer   ProgramDelayedChecks::        the delayed checks; the tray
+//                                CheckForUpdates
+//   audio scope, starfield       AudioScopeStandIn             ScreenTimer's tick, Ctrl+S, the
+//                                                              status bar, shutdown
+//   web tabs' first pages        (WebTabs::firstShow)          the tab switch rule
+//   web progress display         (WebTabs::progressBar)        the status bar and the layout
+//
+// The last two are empty members of the web tabs themselves, which own them.
+
 #include "app/AppServices.h"
+#include "channels/PreviewWall.h"
+#include "platform/AutoStart.h"
 
-class SolarTab;
-class TvTab;
+#include <QList>
+#include <QPointer>
+
+class QDialog;
 class QWidget;
+class SolarTab;
 
-// The calls into features whose libraries are not part of the program yet. Each does
-// nothing until its feature arrives; this is the one place to wire them in.
 namespace pending {
 
-// Desktop integration: the auto-start entry.
-class AutoStartEntry : public AutoStart {
+// The NASA TV preview wall: opening it shows nothing yet, and it has no timer.
+class PreviewWallStandIn : public channels::PreviewWall {
+public:
+    void ShowPreviewPanel() override {}
+    void PreviewUpdate() override {}
+    void EnablePreviewRefreshTimer() override {}
+    QList<QWidget*> placedControls() const override { return {}; }
+};
+
+// The audio scope (capture, the small scope `ScopeMixedSmall` and meter `ScopeVU` on the
+// status bar, the large scope `VUForm`) and the starfield frame its tick draws.
+class AudioScopeStandIn {
+public:
+    void OpenCapture() {}     // Ctrl+S with the scope off
+    void clearSmallScope() {} // Ctrl+S with the scope on
+    void tick() {}            // every tick of `ScreenTimer`: capture, starfield, scope
+    void closeLargeScope() {} // shutdown
+    // The small scope and meter, which share the seek bar's place on the status bar.
+    QList<QWidget*> statusBarWidgets() const { return {}; }
+};
+
+// The auto-start entry: ticking the preference changes nothing on the desktop yet.
+class AutoStartEntry : public platform::AutoStart {
 public:
     void EnableAutoStart() override {}
     void DisableAutoStart() override {}
 };
 
-// Desktop integration: the tray-icon window, bound to the main window.
+// The multi-collection download dialog `DownloadsForm`: an empty window, not modal, one
+// at a time.
+class DownloadsFormStandIn {
+public:
+    void show(QWidget* parent);
+
+private:
+    QPointer<QDialog> m_form;
+};
+
+// The tray-icon window, bound to the main window.
 void createTrayWindow(QWidget* mainWindow);
 
-// Audio scope: the large scope window.
-void closeLargeScope();
-
-// Channel editors: the channel list dialog and the channel editor, both modal.
+// The channel list dialog and the channel editor, both modal.
 void showChannelsDialog(QWidget* parent);
 void editChannelsDialog(QWidget* parent);
+
+// `CustomDownloadsForm`, the window the hidden key sequence opens: caption, size and its
+// "Close" button; the custom channel list download itself is not in it yet.
+QDialog* createCustomDownloadsForm(QWidget* parent);
 
 } // namespace pending
 

@@ -11,7 +11,7 @@ struct Preferences;
 namespace app {
 
 // A "1"/"0" preference: its key, its value when the key is empty, its run-time flag and
-// the objectName of its check box on the Prefs tab.
+// the objectName of its check box on the Prefs tab (PrefsTab::checkBoxFor finds the box).
 struct FlagKey {
     QString key;
     bool defaultOn;

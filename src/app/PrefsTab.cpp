@@ -1,12 +1,12 @@
 #include "app/PrefsTab.h"
 
-#include "app/AppServices.h"
 #include "app/PrefsRules.h"
 #include "app/StartupRules.h"
+#include "platform/AutoStart.h"
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
-
 #include "platform/Twips.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -19,6 +19,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <utility>
 
 using platform::twips::toPixels;
 
@@ -60,8 +61,8 @@ QFrame* blueRule(QWidget* parent, const char* name, int yTw, int widthPx) {
 
 } // namespace
 
-PrefsTab::PrefsTab(SharedState& state, platform::SettingsStore& settings, AutoStart& autoStart,
-                   QWidget* parent)
+PrefsTab::PrefsTab(SharedState& state, platform::SettingsStore& settings,
+                   platform::AutoStart& autoStart, QWidget* parent)
     : QWidget(parent), m_state(state), m_settings(settings), m_autoStart(autoStart) {
     setObjectName(QStringLiteral("PrefsTab"));
     buildFrame();
@@ -144,13 +145,33 @@ void PrefsTab::buildFrame() {
     Label8->setBuddy(SohoPathText);
 }
 
-QCheckBox* PrefsTab::checkBox(const QString& objectName) const {
-    return PrefsFrame->findChild<QCheckBox*>(objectName, Qt::FindDirectChildrenOnly);
+QList<QWidget*> PrefsTab::placedControls() const {
+    return {PrefsFrame};
+}
+
+QCheckBox* PrefsTab::checkBoxFor(bool Preferences::*flag) const {
+    const std::pair<bool Preferences::*, QCheckBox*> boxes[] = {
+        {&Preferences::AutoTV, AutoTVCheck},
+        {&Preferences::AutoUpdate, AutoUpdateCheck},
+        {&Preferences::Aspect, AspectCheck},
+        {&Preferences::AutoDownloadChannels, AutoDownloadChannelsCheck},
+        {&Preferences::ConvertToJPG, ConvertToJPGCheck},
+        {&Preferences::MinToTray, MinToTrayCheck},
+        {&Preferences::ShowStarField, ShowStarfieldCheck},
+        {&Preferences::ShowToolTips, ShowToolTipsCheck},
+        {&Preferences::KeepOnTop, KeepOnTopCheck},
+        {&Preferences::AutoStartWithWindows, AutoStartWithWindowsCheck},
+    };
+    for (const auto& [f, box] : boxes) {
+        if (f == flag)
+            return box;
+    }
+    return nullptr;
 }
 
 void PrefsTab::connectRules() {
     for (const app::FlagKey& k : app::flagKeys()) {
-        QCheckBox* box = checkBox(k.checkBox);
+        QCheckBox* box = checkBoxFor(k.flag);
         if (!box || box == AutoStartWithWindowsCheck)
             continue;
         bool Preferences::*flag = k.flag;
@@ -252,7 +273,7 @@ void PrefsTab::LoadConfig() {
         const app::NumericFlag reading = app::readNumericFlag(m_settings.get(k.key), k.defaultOn);
         m_state.prefs.*(k.flag) = reading.flag;
         if (reading.checked) {
-            if (QCheckBox* box = checkBox(k.checkBox))
+            if (QCheckBox* box = checkBoxFor(k.flag))
                 box->setChecked(*reading.checked);
         }
     }

@@ -4,7 +4,6 @@
 
 #include <functional>
 
-class AutoStart;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -13,9 +12,11 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 struct SharedState;
+struct Preferences;
 namespace platform {
+class AutoStart;
 class SettingsStore;
-}
+} // namespace platform
 
 // Puts the window at the top of the always-on-top order without moving or sizing it.
 void MakeTopmost(QWidget* window);
@@ -26,7 +27,7 @@ void MakeTopmost(QWidget* window);
 class PrefsTab : public QWidget {
     Q_OBJECT
 public:
-    PrefsTab(SharedState& state, platform::SettingsStore& settings, AutoStart& autoStart,
+    PrefsTab(SharedState& state, platform::SettingsStore& settings, platform::AutoStart& autoStart,
              QWidget* parent = nullptr);
     ~PrefsTab() override;
 
@@ -34,7 +35,11 @@ public:
     void SaveConfig();
 
     QGroupBox* prefsFrame() const { return PrefsFrame; }
+    // The tab's controls that the main window's layout places.
+    QList<QWidget*> placedControls() const;
     QComboBox* startChannelCombo() const { return StartChannelCombo; }
+    // The check box of a "1"/"0" preference.
+    QCheckBox* checkBoxFor(bool Preferences::*flag) const;
 
     // The volume slider's value, read by SaveConfig.
     void setVolumeSource(std::function<int()> source);
@@ -49,13 +54,12 @@ protected:
 private:
     void buildFrame();
     void connectRules();
-    QCheckBox* checkBox(const QString& objectName) const;
     void applySavePathRule();
     void autoStartClicked(bool checked);
 
     SharedState& m_state;
     platform::SettingsStore& m_settings;
-    AutoStart& m_autoStart;
+    platform::AutoStart& m_autoStart;
     std::function<int()> m_volumeSource;
     std::function<void()> m_editChannelList;
     std::function<void()> m_channelEditor;

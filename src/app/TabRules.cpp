@@ -1,15 +1,14 @@
 #include "app/TabRules.h"
 
 #include "platform/SharedState.h"
-#include "web/WebTabs.h"
 
 namespace tabs {
 
 TabSwitchPlan planTabSwitch(int from, int to) {
     TabSwitchPlan p;
     p.saveAndReloadPrefs = from == Prefs;
-    p.waitForBrowsers = WebTabs::isWebTab(to);
-    p.showWebProgressBar = WebTabs::isWebTab(to);
+    p.waitForBrowsers = isWebTab(to);
+    p.showWebProgressBar = isWebTab(to);
     p.playerVisible = to == OnlineTv;
     p.rememberTvState = from == OnlineTv;
     p.returningToTv = to == OnlineTv;

@@ -1,26 +1,13 @@
 #pragma once
 
 #include "platform/PlayState.h"
+#include "platform/TabTable.h"
 
 struct Preferences;
 
 // What the main window does when the user changes tab. The main window carries the
-// decisions out in order. (Web tabs: WebTabs::isWebTab; the tree panel: channels/SidebarRules.h.)
+// decisions out in order. (The tabs: platform/TabTable.h; the tree panel: channels/SidebarRules.h.)
 namespace tabs {
-
-enum Tab {
-    OnlineTv = 0,
-    IssTracking = 1,
-    HeavensAbove = 2,
-    SatPredictions = 3,
-    SatTracking = 4,
-    Solar = 5,
-    ShuttleCountdown = 6,
-    UsefullLinks = 7,
-    Prefs = 8,
-    Luna = 9,
-};
-constexpr int kTabCount = 10;
 
 // The decisions of a change from tab `from` to tab `to` that need nothing read on the way.
 struct TabSwitchPlan {

@@ -4,9 +4,11 @@
 #include "channels/ChannelTree.h"
 #include "channels/PictureBox.h"
 #include "channels/PlaybackStatus.h"
+#include "channels/PreviewWall.h"
 #include "channels/SidebarRules.h"
 #include "platform/AppPaths.h"
 #include "platform/Desktop.h"
+#include "platform/MessageBoxes.h"
 #include "platform/SharedState.h"
 #include "platform/StatusPanels.h"
 #include "platform/StreamPlayer.h"
@@ -22,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -77,7 +78,9 @@ struct TvTab::Private {
     platform::SettingsStore& settings;
     StatusPanels& status;
     StreamPlayer& player;
-    ChannelCatalogue catalogue;
+    ChannelCatalogue& catalogue;
+    platform::MessageBoxes& messages;
+    PreviewWall* wall = nullptr;
 
     QComboBox* ChannelCombo = nullptr;
     QPointer<QComboBox> StartChannelCombo;
@@ -94,13 +97,15 @@ struct TvTab::Private {
     PlaybackStatus* status2 = nullptr;
     bool leavingSelector = false;
 
-    Private(SharedState& s, platform::SettingsStore& st, StatusPanels& p, StreamPlayer& pl)
-        : state(s), settings(st), status(p), player(pl), catalogue(s) {}
+    Private(SharedState& s, platform::SettingsStore& st, StatusPanels& p, StreamPlayer& pl,
+            ChannelCatalogue& c, platform::MessageBoxes& m)
+        : state(s), settings(st), status(p), player(pl), catalogue(c), messages(m) {}
 };
 
 TvTab::TvTab(SharedState& state, platform::SettingsStore& settings, StatusPanels& status,
-             StreamPlayer& player, QWidget* parent)
-    : QWidget(parent), d(new Private(state, settings, status, player)) {
+             StreamPlayer& player, ChannelCatalogue& catalogue, platform::MessageBoxes& messages,
+             QWidget* parent)
+    : QWidget(parent), d(new Private(state, settings, status, player, catalogue, messages)) {
     setObjectName(QStringLiteral("TvTab"));
 
     player.setParent(this);
@@ -248,12 +253,28 @@ PictureBox* TvTab::starfieldPicture() const {
 QLabel* TvTab::messageLabel() const {
     return d->MessLabel;
 }
+QSlider* TvTab::volumeSlider() const {
+    return d->status2->volumeSlider();
+}
 channels::PlaybackStatus* TvTab::playbackStatus() const {
     return d->status2;
 }
 
+QList<QWidget*> TvTab::placedControls() const {
+    QList<QWidget*> controls = {&d->player,     d->Picture3,     d->XPFrame202,  d->TreeView1,
+                                d->MessLabel,   d->ChannelCombo, volumeSlider(), d->XPButton202,
+                                d->XPButton203, d->XPButton201,  d->XPButton2022};
+    if (d->wall)
+        controls += d->wall->placedControls();
+    return controls;
+}
+
 void TvTab::setStartChannelCombo(QComboBox* combo) {
     d->StartChannelCombo = combo;
+}
+
+void TvTab::setPreviewWall(PreviewWall* wall) {
+    d->wall = wall;
 }
 
 void TvTab::setSmallScopeWidgets(const QList<QWidget*>& widgets) {
@@ -508,7 +529,7 @@ void TvTab::setPlayButtonPicture(const QString& file) {
 }
 
 void TvTab::showMessage(const QString& text) {
-    QMessageBox::information(this, AppTitle, text);
+    d->messages.tellOk(this, AppTitle, text, platform::MessageIcon::Information);
 }
 
 // ---- preview wall ----
@@ -518,18 +539,16 @@ void TvTab::openPreviewWall(bool starfieldOn, int pumps, bool enableRefreshTimer
     window()->showMaximized();
     for (int i = 0; i < pumps; ++i)
         platform::DoEvents();
-    ShowPreviewPanel();
+    if (d->wall)
+        d->wall->ShowPreviewPanel();
     for (int i = 0; i < pumps; ++i)
         platform::DoEvents();
     d->state.PreviewShown = true;
-    PreviewUpdate();
-    if (enableRefreshTimer)
-        EnablePreviewRefreshTimer();
+    if (d->wall)
+        d->wall->PreviewUpdate();
+    if (enableRefreshTimer && d->wall)
+        d->wall->EnablePreviewRefreshTimer();
 }
-
-void TvTab::ShowPreviewPanel() {}
-void TvTab::PreviewUpdate() {}
-void TvTab::EnablePreviewRefreshTimer() {}
 
 // ---- layout
 

@@ -10,7 +10,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QTimer;
+class QSlider;
 class QTreeWidgetItem;
 class PictureBox;
 class StatusPanels;
@@ -18,23 +18,30 @@ class StreamPlayer;
 struct ChannelRecord;
 struct SharedState;
 namespace platform {
+class MessageBoxes;
 class SettingsStore;
-}
+} // namespace platform
 namespace channels {
+class ChannelCatalogue;
 class ChannelTree;
 class PlaybackStatus;
+class PreviewWall;
 } // namespace channels
 
-// Tab 0, "Online TV": channel tree, selectors, the player's area and its controls.
+// Tab 0, "Online TV": channel tree, selectors, the player's area and its controls. The
+// catalogue, the player and the message boxes are the main window's.
 class TvTab : public QWidget {
     Q_OBJECT
 public:
     TvTab(SharedState& state, platform::SettingsStore& settings, StatusPanels& status,
-          StreamPlayer& player, QWidget* parent = nullptr);
+          StreamPlayer& player, channels::ChannelCatalogue& catalogue,
+          platform::MessageBoxes& messages, QWidget* parent = nullptr);
     ~TvTab() override;
 
     QComboBox* channelCombo() const;             // `ChannelCombo`
     void setStartChannelCombo(QComboBox* combo); // the Prefs tab's `StartChannelCombo`
+    // The preview wall the tab opens; without one, opening it shows nothing (not owned).
+    void setPreviewWall(channels::PreviewWall* wall);
     // The small audio scope and its level meter (`ScopeMixedSmall`, `ScopeVU`), which
     // take turns with the seek bar on the status bar.
     void setSmallScopeWidgets(const QList<QWidget*>& widgets);
@@ -53,10 +60,14 @@ public:
     // Small status pictures that sit on the status bar (seek bar, bandwidth graph).
     QList<QWidget*> statusBarWidgets() const;
 
+    // The tab's controls that the main window's layout places.
+    QList<QWidget*> placedControls() const;
+
     channels::ChannelTree* treeView() const; // `TreeView1`
     QFrame* treePanel() const;               // `XPFrame202`
     PictureBox* starfieldPicture() const;    // `Picture3`
     QLabel* messageLabel() const;            // `MessLabel`
+    QSlider* volumeSlider() const;           // `VolumeSlider`
     channels::PlaybackStatus* playbackStatus() const;
 
 protected:
@@ -78,10 +89,6 @@ private:
     void setPlayButtonPicture(const QString& file);
     void showMessage(const QString& text);
     void openPreviewWall(bool starfieldOn, int pumps, bool enableRefreshTimer);
-    // The preview wall's own steps; the wall is not on this tab yet.
-    void ShowPreviewPanel();
-    void PreviewUpdate();
-    void EnablePreviewRefreshTimer();
     void layoutControls();
 
     struct Private;

@@ -1,9 +1,7 @@
 #include "solar/ImageDownloads.h"
 
-#include "imaging/GifConversion.h"
 #include "platform/Desktop.h"
-#include "platform/Http.h"
-#include "platform/Paths.h"
+#include "platform/MessageBoxes.h"
 #include "platform/SharedState.h"
 #include "platform/StatusPanels.h"
 #include "solar/Catalogue.h"
@@ -18,11 +16,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include <QSet>
-
 #include <algorithm>
-#include <map>
-#include <memory>
 
 namespace solar {
 
@@ -82,28 +76,17 @@ QString fileNamePart(const QString& path) {
 
 } // namespace
 
-bool SaveAsJPG(const QString& GifFN, const QString& JpgFN, cDIBSection& conversionDib) {
-    const bool written = ConvertGifToJpeg(GifFN, JpgFN, conversionDib, 80);
-    // A file that is no picture (an error page, a cut-off GIF) is not kept either.
-    if (platform::FileExists(GifFN))
-        platform::DeleteFile(GifFN);
-    return written;
-}
-
 ImageDownloads::ImageDownloads(SharedState& state, StatusPanels& status,
-                               platform::HttpFetcher& fetcher, LinkHarvest& harvest,
-                               CollectionIndex& index, QComboBox* satType, QComboBox* size,
-                               QWidget* widgetParent)
-    : QObject(widgetParent), m_state(state), m_status(status), m_fetcher(fetcher),
-      m_harvest(harvest), m_index(index), m_satType(satType), m_size(size) {
+                               platform::HttpFetcher& fetcher, platform::MessageBoxes& messages,
+                               LinkHarvest& harvest, CollectionIndex& index, QComboBox* satType,
+                               QComboBox* size, QWidget* widgetParent)
+    : QObject(widgetParent), m_state(state), m_status(status), m_messages(messages),
+      m_harvest(harvest), m_index(index), m_satType(satType), m_size(size),
+      m_run(fetcher, conversionDib) {
     XPButton205 = new QPushButton(kDownloadCaption, widgetParent);
     XPButton205->setObjectName(QStringLiteral("XPButton205"));
     XPButton205->setAccessibleName(kDownloadCaption);
     connect(XPButton205, &QPushButton::clicked, this, &ImageDownloads::buttonClicked);
-}
-
-void ImageDownloads::setLookAhead(int transfers) {
-    m_lookAhead = std::max(0, transfers);
 }
 
 void ImageDownloads::buttonClicked() {
@@ -128,6 +111,59 @@ void ImageDownloads::buttonClicked() {
     m_state.StatusPanelBusy = false;
 }
 
+// The run as the Solar tab shows it: rows of the collection list, its counters, the
+// status bar and the viewer.
+class ImageDownloads::RunView : public DownloadProgress {
+public:
+    RunView(ImageDownloads& owner, int total, int newImages)
+        : m(owner), m_total(total), m_newImages(newImages) {}
+
+    void checking(int position, int) override {
+        m.m_status.setPanelText(3, QStringLiteral("Checking ") + QString::number(position) +
+                                       QStringLiteral(" of ") + signedCount(m_total) +
+                                       QStringLiteral(" images"));
+    }
+
+    void fetching(int, const QString& gifPath) override {
+        for (QTreeWidgetItem* row : m.m_index.rowsWithDate(GetImageDate(gifPath))) {
+            for (int c = 0; c < 2; ++c)
+                row->setForeground(c, QColor(0, 190, 0));
+            row->setText(1, QStringLiteral("Downloading..."));
+        }
+    }
+
+    void fetched(const ImageResult& image) override {
+        m.currentImagePath = image.path;
+        for (QTreeWidgetItem* row : m.m_index.rowsWithDate(GetImageDate(image.path))) {
+            for (int c = 0; c < 2; ++c) {
+                row->setForeground(c, QColor(Qt::black));
+                row->setBackground(c, QColor(Qt::white));
+            }
+            row->setText(1, fileNamePart(image.path));
+        }
+        if (m.m_display)
+            m.m_display->setFramePosition(image.position);
+        m.m_index.TotIMLabel->setText(
+            QStringLiteral("Total Images in collection ") +
+            QString::number(image.handled + m.m_state.collectionFileCount));
+        m.m_index.NewImagesLabel->setText(QStringLiteral("New Images Avail For Download ") +
+                                          QString::number(m_newImages - image.handled));
+        if (image.fetched && image.converted && m.m_display)
+            m.m_display->showPicture(image.path);
+        m.m_status.setPanelText(3, QStringLiteral("Downloading ") +
+                                       QString::number(image.position) + QStringLiteral(" of ") +
+                                       signedCount(m_newImages) + QStringLiteral(" images"));
+        m.m_state.imageFilePaths[image.position] = image.path;
+    }
+
+    bool cancelled() override { return m.m_state.UserCancel; }
+
+private:
+    ImageDownloads& m;
+    int m_total;
+    int m_newImages;
+};
+
 void ImageDownloads::DownloadImages() {
     WaitCursor hourglass;
     SelectorsOff selectors(m_satType, m_size);
@@ -137,126 +173,25 @@ void ImageDownloads::DownloadImages() {
         ~RunningFlag() { flag = false; }
     } runningFlag{m_running};
 
-    const auto resetCaption = [this] {
-        XPButton205->setText(kDownloadCaption);
-        XPButton205->setAccessibleName(kDownloadCaption);
-    };
-
     // The run walks the table as it stood at its start.
     const int total = std::clamp(m_state.imageLinkCount, 0, SharedState::MaxImageLinks);
     const QVector<QString> links = m_state.imageLinks;
-    const QString type = m_satType->currentText();
-    const QString size = m_size->currentText();
-    const QString folder = folderWithSeparator(m_state.SohoSavePath);
-    const int newImages = m_state.newImageCount;
+    const ImageNaming naming{folderWithSeparator(m_state.SohoSavePath), m_satType->currentText(),
+                             m_size->currentText()};
 
     if (m_display)
         m_display->setFrameMaximum(total);
-    int downloaded = 0;
-
-    // Transfers run ahead of the image in hand: the missing images in walk order, each
-    // file once. A GIF reaches the disk only when its turn comes.
-    QVector<int> plan;
-    {
-        QSet<QString> planned;
-        for (int i = total; i >= 1; --i) {
-            const QString jpg = jpgPath(folder, type, size, links.at(i));
-            if (!isSafeStamp(linkStamp(links.at(i))) || planned.contains(jpg) ||
-                platform::FileExists(jpg))
-                continue;
-            planned.insert(jpg);
-            plan.append(i);
-        }
-    }
-    std::map<int, std::unique_ptr<platform::FetchJob>> running;
-    qsizetype nextPlanned = 0;
-    const auto topUp = [&] {
-        while (int(running.size()) < m_lookAhead && nextPlanned < plan.size()) {
-            const int p = plan.at(nextPlanned++);
-            running[p] = m_fetcher.start(links.at(p), gifPath(folder, type, size, links.at(p)),
-                                         platform::ImageMaxBytes);
-        }
-    };
-    topUp();
-
-    for (int i = total; i >= 1; --i) {
-        const QString link = links.at(i);
-        const QString gif = gifPath(folder, type, size, link);
-        const QString jpg = jpgPath(folder, type, size, link);
-        if (!isSafeStamp(linkStamp(link))) {
-            // Never written to disk; the link was refused when the page was parsed.
-        } else if (platform::FileExists(jpg)) {
-            running.erase(i);
-            m_status.setPanelText(3, QStringLiteral("Checking ") + QString::number(i) +
-                                         QStringLiteral(" of ") + signedCount(total) +
-                                         QStringLiteral(" images"));
-            platform::DoEvents();
-        } else {
-            for (QTreeWidgetItem* row : m_index.rowsWithDate(GetImageDate(gif))) {
-                for (int c = 0; c < 2; ++c)
-                    row->setForeground(c, QColor(0, 190, 0));
-                row->setText(1, QStringLiteral("Downloading..."));
-            }
-            platform::DoEvents();
-
-            topUp();
-            std::unique_ptr<platform::FetchJob> job;
-            if (auto found = running.find(i); found != running.end()) {
-                job = std::move(found->second);
-                running.erase(found);
-            } else {
-                job = m_fetcher.start(link, gif, platform::ImageMaxBytes);
-            }
-            const bool ok = job->wait();
-            job.reset();
-            topUp();
-
-            currentImagePath = gif.trimmed();
-            bool converted = false;
-            if (platform::FileExists(currentImagePath)) {
-                converted = SaveAsJPG(currentImagePath, jpg, conversionDib);
-                if (converted)
-                    currentImagePath = jpg;
-            }
-            for (QTreeWidgetItem* row : m_index.rowsWithDate(GetImageDate(currentImagePath))) {
-                for (int c = 0; c < 2; ++c) {
-                    row->setForeground(c, QColor(Qt::black));
-                    row->setBackground(c, QColor(Qt::white));
-                }
-                row->setText(1, fileNamePart(currentImagePath));
-            }
-            if (m_display)
-                m_display->setFramePosition(i);
-            ++downloaded;
-            m_index.TotIMLabel->setText(QStringLiteral("Total Images in collection ") +
-                                        QString::number(downloaded + m_state.collectionFileCount));
-            m_index.NewImagesLabel->setText(QStringLiteral("New Images Avail For Download ") +
-                                            QString::number(newImages - downloaded));
-            if (ok && converted && m_display)
-                m_display->showPicture(currentImagePath);
-            m_status.setPanelText(3, QStringLiteral("Downloading ") + QString::number(i) +
-                                         QStringLiteral(" of ") + signedCount(newImages) +
-                                         QStringLiteral(" images"));
-            platform::DoEvents();
-            m_state.imageFilePaths[i] = currentImagePath;
-        }
-
-        platform::DoEvents();
-        if (m_state.UserCancel) {
-            m_state.UserCancel = false;
-            resetCaption();
-            return; // transfers still running are dropped unstored
-        }
-    }
+    RunView view(*this, total, m_state.newImageCount);
+    const RunSummary summary = m_run.run(links, total, naming, view);
 
     m_state.UserCancel = false;
-    resetCaption();
-    running.clear();
+    XPButton205->setText(kDownloadCaption);
+    XPButton205->setAccessibleName(kDownloadCaption);
+    if (summary.cancelled)
+        return;
     m_index.UpdateFileList();
-    if (m_messages)
-        m_messages->ask(XPButton205->window(), QStringLiteral("Skyvane"),
-                        QString::number(downloaded) + QStringLiteral(" New images downloaded"),
-                        QMessageBox::Ok);
+    m_messages.tellOk(XPButton205->window(), QStringLiteral("Skyvane"),
+                      QString::number(summary.handled) + QStringLiteral(" New images downloaded"));
 }
 
 } // namespace solar

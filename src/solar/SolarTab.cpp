@@ -8,8 +8,10 @@
 #include "platform/Twips.h"
 #include "solar/Catalogue.h"
 #include "solar/CollectionIndex.h"
+#include "solar/CollectionViewer.h"
 #include "solar/FileList.h"
 #include "solar/ImageDownloads.h"
+#include "solar/LatestImageViewer.h"
 #include "solar/LinkHarvest.h"
 #include "solar/SolarServices.h"
 #include "solar/SolarViewer.h"
@@ -35,13 +37,13 @@ constexpr double kLineBottomGapTwips = 64;
 // The viewer as the index and the download run use it.
 class ViewerDisplay : public solar::CollectionDisplay {
 public:
-    explicit ViewerDisplay(SolarViewer& viewer) : m_viewer(viewer) {}
+    explicit ViewerDisplay(solar::CollectionViewer& viewer) : m_viewer(viewer) {}
     void setFrameMaximum(int maximum) override { m_viewer.setScrollMaximum(maximum); }
     void setFramePosition(int position) override { m_viewer.setPosition(position); }
     void showPicture(const QString& path) override { m_viewer.showPictureFile(path); }
 
 private:
-    SolarViewer& m_viewer;
+    solar::CollectionViewer& m_viewer;
 };
 
 } // namespace
@@ -50,9 +52,8 @@ struct SolarTab::Private {
     SharedState& state;
     platform::SettingsStore& settings;
     StatusPanels& status;
-    platform::HttpFetcher fetcher;
+    platform::HttpFetcher& fetcher;
     QFrame* line = nullptr;
-    solar::MessageBoxService boxes;
     solar::FileList* files = nullptr;
     solar::LinkHarvest* harvest = nullptr;
     solar::CollectionIndex* index = nullptr;
@@ -60,13 +61,14 @@ struct SolarTab::Private {
     SolarViewer* viewer = nullptr;
     std::unique_ptr<ViewerDisplay> display;
 
-    Private(SharedState& s, platform::SettingsStore& st, StatusPanels& p)
-        : state(s), settings(st), status(p), fetcher(&st) {}
+    Private(SharedState& s, platform::SettingsStore& st, StatusPanels& p, platform::HttpFetcher& f)
+        : state(s), settings(st), status(p), fetcher(f) {}
 };
 
 SolarTab::SolarTab(SharedState& state, platform::SettingsStore& settings, StatusPanels& status,
+                   platform::HttpFetcher& fetcher, platform::MessageBoxes& messages,
                    QWidget* parent)
-    : QWidget(parent), d(new Private(state, settings, status)) {
+    : QWidget(parent), d(new Private(state, settings, status, fetcher)) {
     setObjectName(QStringLiteral("SolarTab"));
 
     solar::SiteFetch siteFetch;
@@ -76,9 +78,9 @@ SolarTab::SolarTab(SharedState& state, platform::SettingsStore& settings, Status
     siteFetch.downloadImage = [this](const QString& url, const QString& file) {
         d->fetcher.DownloadImage(url, file, &d->status);
     };
-    d->viewer = new SolarViewer(state, settings, status, siteFetch, this);
+    d->viewer = new SolarViewer(state, settings, status, messages, siteFetch, this);
     d->viewer->lower();
-    d->display = std::make_unique<ViewerDisplay>(*d->viewer);
+    d->display = std::make_unique<ViewerDisplay>(d->viewer->collection());
 
     // The line between the collection column and the picture.
     d->line = new QFrame(this);
@@ -98,20 +100,18 @@ SolarTab::SolarTab(SharedState& state, platform::SettingsStore& settings, Status
     d->index =
         new solar::CollectionIndex(state, *d->harvest, *d->files, SatTypeCombo, SizeCombo, this);
     d->index->setDisplay(d->display.get());
-    d->downloads = new solar::ImageDownloads(state, status, d->fetcher, *d->harvest, *d->index,
-                                             SatTypeCombo, SizeCombo, this);
+    d->downloads = new solar::ImageDownloads(state, status, d->fetcher, messages, *d->harvest,
+                                             *d->index, SatTypeCombo, SizeCombo, this);
     d->downloads->setDisplay(d->display.get());
-    d->downloads->setMessages(&d->boxes);
-    d->viewer->setMessages(&d->boxes);
 
     d->harvest->setCollectionButtons([this](bool enabled) {
         d->downloads->XPButton205->setEnabled(enabled);
-        for (QWidget* w : d->viewer->collectionButtons())
+        for (QWidget* w : d->viewer->collection().collectionButtons())
             w->setEnabled(enabled);
     });
     connect(d->files, &solar::FileList::patternChanged, this, &SolarTab::UpdateFileList);
 
-    SolarViewer::Collection collection;
+    solar::CollectionViewer::Collection collection;
     collection.folder = [this] {
         QString folder = d->files->path();
         while (folder.endsWith(u'\\') || folder.endsWith(u'/'))
@@ -120,9 +120,9 @@ SolarTab::SolarTab(SharedState& state, platform::SettingsStore& settings, Status
     };
     collection.entries = [this] { return d->files->entries(); };
     collection.setPattern = [this](const QString& pattern) { d->files->setPattern(pattern); };
-    d->viewer->setCollection(std::move(collection));
+    d->viewer->collection().setCollection(std::move(collection));
     d->viewer->setCollectionList(d->index->XPLV4);
-    d->viewer->attachSelectors(SatTypeCombo, SizeCombo);
+    d->viewer->collection().attachSelectors(SatTypeCombo, SizeCombo);
 
     layoutControls();
 }
@@ -134,7 +134,11 @@ SolarTab::~SolarTab() {
 }
 
 void SolarTab::setChannelReload(std::function<void()> reload) {
-    d->viewer->setChannelReload(std::move(reload));
+    d->viewer->latest().setChannelReload(std::move(reload));
+}
+
+void SolarTab::setMoreAction(std::function<void()> action) {
+    d->viewer->collection().setMoreAction(std::move(action));
 }
 
 void SolarTab::initSelectors() {
@@ -149,20 +153,20 @@ void SolarTab::initSelectors() {
 }
 
 void SolarTab::LoadCombos() {
-    d->viewer->LoadCombos();
+    d->viewer->latest().LoadCombos();
 }
 
 void SolarTab::UpdateSites() {
-    d->viewer->UpdateSites();
+    d->viewer->latest().UpdateSites();
 }
 
 void SolarTab::stopAnimation() {
-    d->viewer->stopAnimation();
+    d->viewer->collection().stopAnimation();
 }
 
 QString SolarTab::showTab() {
     d->viewer->Picture2->setVisible(true);
-    d->viewer->Combo1->setVisible(true);
+    d->viewer->latest().Combo1->setVisible(true);
     const QString folder = d->state.SohoSavePath;
     if (!platform::FileExists(folder)) {
         // One level, as the folder box allows; a missing parent is the user's to fix.
@@ -176,9 +180,8 @@ QString SolarTab::showTab() {
     return {};
 }
 
-void SolarTab::setMessageService(solar::MessageService* messages) {
-    d->downloads->setMessages(messages ? messages : &d->boxes);
-    d->viewer->setMessages(messages ? messages : &d->boxes);
+QList<QWidget*> SolarTab::placedControls() const {
+    return d->viewer->placedControls() + QList<QWidget*>{d->line, d->index->XPLV4};
 }
 
 platform::HttpFetcher& SolarTab::fetcher() const {

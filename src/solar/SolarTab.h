@@ -10,6 +10,7 @@ class StatusPanels;
 struct SharedState;
 namespace platform {
 class HttpFetcher;
+class MessageBoxes;
 class SettingsStore;
 } // namespace platform
 namespace solar {
@@ -17,7 +18,6 @@ class CollectionIndex;
 class FileList;
 class ImageDownloads;
 class LinkHarvest;
-class MessageService;
 } // namespace solar
 
 // Tab 5, "Solar": collections of SOHO images, their download, viewer and the latest image.
@@ -25,16 +25,20 @@ class MessageService;
 // The page holds the selectors `SatTypeCombo` / `SizeCombo`, the collection list `XPLV4`
 // with its counters, the "Download New Images" button `XPButton205` and the hidden file
 // list `File1`; the viewer (`Picture2`, `ImageHScroll`, the step buttons, "More", the
-// latest-image selector) lies under them and fills the page.
+// latest-image selector) lies under them and fills the page. The fetcher and the message
+// boxes are the main window's.
 class SolarTab : public QWidget {
     Q_OBJECT
 public:
     SolarTab(SharedState& state, platform::SettingsStore& settings, StatusPanels& status,
+             platform::HttpFetcher& fetcher, platform::MessageBoxes& messages,
              QWidget* parent = nullptr);
     ~SolarTab() override;
 
     // Run at the end of LoadCombos: reloads the channel catalogue.
     void setChannelReload(std::function<void()> reload);
+    // "More": the multi-collection download dialog.
+    void setMoreAction(std::function<void()> action);
 
     void initSelectors(); // `SatTypeCombo` / `SizeCombo` filled, "Soho EIT 171" / "Medium"
     void LoadCombos();    // the latest-image selector from the site list
@@ -44,8 +48,8 @@ public:
     // a failure (the save folder could not be made), empty when all went well.
     QString showTab();
 
-    // Message boxes of the tab (the real ones unless replaced; not owned).
-    void setMessageService(solar::MessageService* messages);
+    // The tab's controls that the main window's layout places.
+    QList<QWidget*> placedControls() const;
 
     // The parts, for the download dialog and for tests.
     platform::HttpFetcher& fetcher() const;

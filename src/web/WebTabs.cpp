@@ -1,5 +1,6 @@
 #include "web/WebTabs.h"
 
+#include "platform/TabTable.h"
 #include "platform/Twips.h"
 #include "platform/WebView.h"
 
@@ -9,23 +10,17 @@
 
 namespace {
 
-struct WebTabInfo {
-    int tab;
-    const char* view;
-    const char* caption;
-    // Where the view starts out on its page (twips), until the main window lays the tab out.
+// Where a web tab's view starts out on its page (twips), until the main window lays the
+// tab out, where it differs from the common place below. Tab, caption and view name
+// come from the tab table.
+struct StartPlace {
+    tabs::Tab tab;
     double left, top, width, height;
 };
-
-// Tab, view and caption of each web tab.
-constexpr WebTabInfo kWebTabs[] = {
-    {1, "WebBrowser1", "ISS Tracking", 120, 0, 9538, 4742},
-    {2, "WebBrowser4", "Heavens Above", 120, 0, 9538, 4742},
-    {3, "WebBrowser3", "Sat Predictions", 120, 0, 9538, 4742},
-    {4, "WebBrowser2", "Sat Tracking", 120, 0, 9538, 4742},
-    {6, "CountdownBrowser", "Shuttle Countdown", 1768, 1312, 6252, 2652},
-    {7, "WebBrowser5", "Usefull Links", 120, 0, 9538, 5030},
-    {9, "LunaBrowser", "Luna", 120, 0, 9538, 5078},
+constexpr StartPlace kStartPlaces[] = {
+    {tabs::ShuttleCountdown, 1768, 1312, 6252, 2652},
+    {tabs::UsefullLinks, 120, 0, 9538, 5030},
+    {tabs::Luna, 120, 0, 9538, 5078},
 };
 
 // The start-up order of the views.
@@ -34,6 +29,14 @@ constexpr const char* kViewOrder[] = {"WebBrowser1",        "WebBrowser2", "WebB
                                       "NasaPreviewBrowser", "LunaBrowser"};
 
 const QString kLoadingPrefix = QStringLiteral("loading");
+
+QRectF startPlace(int tab) {
+    for (const StartPlace& p : kStartPlaces) {
+        if (p.tab == tab)
+            return QRectF(p.left, p.top, p.width, p.height);
+    }
+    return QRectF(120, 0, 9538, 4742);
+}
 
 } // namespace
 
@@ -60,16 +63,17 @@ WebTabs::WebTabs(QWidget* parentWindow) : QObject(parentWindow), d(new Private) 
     d->preview->hide();
     d->owned << d->preview;
 
-    for (const WebTabInfo& info : kWebTabs) {
+    for (const tabs::TabInfo& info : tabs::mainTabs()) {
+        if (info.kind != tabs::TabKind::Web)
+            continue;
         WebView* view = byName.value(QString::fromLatin1(info.view));
         auto* page = new QWidget(parentWindow);
         page->setObjectName(QStringLiteral("WebTabPage%1").arg(info.tab));
-        page->setAccessibleName(tr(info.caption));
-        view->setAccessibleName(tr(info.caption));
+        page->setAccessibleName(tabs::tabCaption(info.tab));
+        view->setAccessibleName(tabs::tabCaption(info.tab));
         view->setParent(page);
-        view->setGeometry(
-            platform::twips::toPixels(QRectF(info.left, info.top, info.width, info.height),
-                                      platform::twips::perPixel(parentWindow)));
+        view->setGeometry(platform::twips::toPixels(startPlace(info.tab),
+                                                    platform::twips::perPixel(parentWindow)));
         d->viewOfTab.insert(info.tab, view);
         d->pageOfTab.insert(info.tab, page);
         d->owned << page;
@@ -105,12 +109,15 @@ QWidget* WebTabs::page(int tab) const {
     return d->pageOfTab.value(tab, nullptr);
 }
 
-bool WebTabs::isWebTab(int tab) {
-    for (const WebTabInfo& info : kWebTabs) {
-        if (info.tab == tab)
-            return true;
-    }
-    return false;
+QList<QWidget*> WebTabs::placedControls() const {
+    QList<QWidget*> controls;
+    for (WebView* view : std::as_const(d->viewOfTab))
+        controls << view;
+    return controls;
+}
+
+QWidget* WebTabs::progressBar() const {
+    return nullptr;
 }
 
 void WebTabs::firstShow(int) {}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/AppServices.h"
+#include "platform/AutoStart.h"
 
 // Start with the desktop, as the tests see it: counts the calls and changes nothing.
-class RecordingAutoStart : public AutoStart {
+class RecordingAutoStart : public platform::AutoStart {
 public:
     void EnableAutoStart() override { ++enabled; }
     void DisableAutoStart() override { ++disabled; }

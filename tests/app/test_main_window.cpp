@@ -12,7 +12,11 @@
 #include "platform/Desktop.h"
 #include "platform/StreamPlayer.h"
 #include "platform/WebView.h"
+#include "solar/CollectionViewer.h"
+#include "solar/SolarTab.h"
+#include "solar/SolarViewer.h"
 #include "support/MediaFixtures.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/TempAppEnv.h"
 #include "support/TestHttpServer.h"
 #include "web/WebTabs.h"
@@ -20,9 +24,11 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -30,16 +36,6 @@
 #include <memory>
 
 namespace {
-
-class RecordingAsk : public AskYesNo {
-public:
-    bool askYesNo(QWidget*, const QString& title, const QString& text) override {
-        questions << title + u'|' + text;
-        return answer;
-    }
-    QStringList questions;
-    bool answer = false;
-};
 
 // The delayed checks' fetches, recorded; each reports the result the test chose.
 class RecordingChecks : public DelayedChecks {
@@ -88,7 +84,7 @@ const QDateTime kNow(QDate(2026, 3, 10), QTime(15, 0, 0));
 // A main window over its own application and settings folders.
 struct Fixture {
     TempAppEnv env;
-    RecordingAsk ask;
+    ScriptedMessageBoxes boxes;
     RecordingAutoStart autoStart;
     SharedState* statePtr = nullptr;
     RecordingChecks checks{&statePtr};
@@ -117,7 +113,7 @@ struct Fixture {
         Form1Services s;
         s.settingsFile = env.settingsFile();
         s.arguments = arguments;
-        s.ask = &ask;
+        s.messages = &boxes;
         s.autoStart = &autoStart;
         s.checks = &checks;
         s.now = [] { return kNow; };
@@ -136,6 +132,15 @@ struct Fixture {
         return f;
     }
     QString stored(const QString& key) { return form->settings().get(key); }
+    // The Yes/No questions asked, as "title|text".
+    QStringList questions() const {
+        QStringList out;
+        for (const ScriptedMessageBoxes::Shown& box : boxes.shown) {
+            if (box.message.yesNo)
+                out << box.message.title + u'|' + box.message.text;
+        }
+        return out;
+    }
 };
 
 bool allWebTabsEnabled(const QTabWidget* tabs, bool enabled) {
@@ -168,6 +173,7 @@ private slots:
     void closeWhileStoppedAsksNothing();
     void closeWhilePausedAsks();
     void foldWindow();
+    void moreOpensTheDownloadDialog();
 };
 
 void TestMainWindow::tabsAndStatusBar() {
@@ -413,7 +419,7 @@ void TestMainWindow::stalledViewDoesNotHang() {
     QVERIFY(f.close());
     QCOMPARE(unloaded.count(), 1);
     QVERIFY(!f.isVisible());
-    QVERIFY(fx.ask.questions.isEmpty());
+    QVERIFY(fx.questions().isEmpty());
 }
 
 void TestMainWindow::delayedChecks_data() {
@@ -505,7 +511,7 @@ void TestMainWindow::closeWhileStoppedAsksNothing() {
     f.prefsTab()->findChild<QLineEdit*>("SohoPathText")->setText("D:\\Closing\\");
     QSignalSpy unloaded(&f, &Form1::unloaded);
     QVERIFY(f.close());
-    QVERIFY(fx.ask.questions.isEmpty());
+    QVERIFY(fx.questions().isEmpty());
     QCOMPARE(unloaded.count(), 1);
     QVERIFY(!f.isVisible());
     QVERIFY(f.sharedState().Folding);
@@ -528,10 +534,10 @@ void TestMainWindow::closeWhilePausedAsks() {
     player->pause();
     QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Paused, 20000);
 
-    fx.ask.answer = false;
+    fx.boxes.defaultAnswer = false;
     QSignalSpy unloaded(&f, &Form1::unloaded);
     QVERIFY(!f.close());
-    QCOMPARE(fx.ask.questions,
+    QCOMPARE(fx.questions(),
              QStringList{
                  "Quit?|You are currently viewing a channel.\n\nAre you sure you want to quit?"});
     QVERIFY(f.isVisible());
@@ -539,9 +545,9 @@ void TestMainWindow::closeWhilePausedAsks() {
     QCOMPARE(player->playState(), PlayState::Paused); // playback goes on as it was
     QVERIFY(!f.sharedState().Folding);
 
-    fx.ask.answer = true;
+    fx.boxes.defaultAnswer = true;
     QVERIFY(f.close());
-    QCOMPARE(fx.ask.questions.size(), 2);
+    QCOMPARE(fx.questions().size(), 2);
     QCOMPARE(player->playState(), PlayState::Stopped);
     QCOMPARE(unloaded.count(), 1);
     QVERIFY(!f.isVisible());
@@ -570,6 +576,21 @@ void TestMainWindow::foldWindow() {
     m.FoldWindow();
     QVERIFY(!m.sharedState().Folding);
     QCOMPARE(m.geometry(), full);
+}
+
+// "More" on the Solar tab opens the multi-collection dialog `DownloadsForm`, not modal,
+// one window however often it is pressed.
+void TestMainWindow::moreOpensTheDownloadDialog() {
+    Fixture fx;
+    Form1& f = fx.load();
+    QPushButton* more = f.solarTab()->viewer().collection().XPButton207;
+    QTest::mouseClick(more, Qt::LeftButton);
+    auto* form = f.findChild<QDialog*>(QStringLiteral("DownloadsForm"));
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    QVERIFY(!form->isModal());
+    QTest::mouseClick(more, Qt::LeftButton);
+    QCOMPARE(f.findChildren<QDialog*>(QStringLiteral("DownloadsForm")).size(), 1);
 }
 
 int main(int argc, char** argv) {

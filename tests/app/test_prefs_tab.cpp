@@ -145,6 +145,7 @@ void TestPrefsTab::flagKeysRoundTrip() {
     }
     QVERIFY(spec);
     Fixture f;
+    QCOMPARE(f.tab.checkBoxFor(spec->flag), f.box(qPrintable(spec->checkBox)));
     if (key != QLatin1String("AutoTV")) // keeps the auto-start rule out of the way
         f.settings.set("AutoTV", "0");
     // The value that differs from the default, then the default again.

@@ -7,16 +7,14 @@
 #include "platform/SharedState.h"
 #include "platform/StatusPanels.h"
 #include "platform/StreamPlayer.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/TempAppEnv.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QMessageBox>
 #include <QStringList>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -36,25 +34,16 @@ private:
     QString m_texts[6];
 };
 
-// Answers every message box that opens while it lives, keeping their texts.
-class MessageBoxCatcher : public QObject {
-public:
-    MessageBoxCatcher() {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                m_texts << box->text();
-                box->accept();
-            }
-        });
-        m_timer.start();
+// The TV tab's message boxes, answered in the test; their texts in order.
+struct MessageBoxLog {
+    ScriptedMessageBoxes boxes;
+    QStringList texts() const {
+        QStringList out;
+        for (const ScriptedMessageBoxes::Shown& box : boxes.shown)
+            out << box.message.text;
+        return out;
     }
-    QStringList texts() const { return m_texts; }
-    void clear() { m_texts.clear(); }
-
-private:
-    QTimer m_timer;
-    QStringList m_texts;
+    void clear() { boxes.shown.clear(); }
 };
 
 // A channel record from "link|name|description|locked|category".
@@ -107,6 +96,8 @@ struct TvFixture {
     SharedState state;
     platform::SettingsStore settings{env.settingsFile()};
     PanelTexts panels;
+    channels::ChannelCatalogue catalogue{state};
+    MessageBoxLog boxes;
     StreamPlayer* player = new StreamPlayer; // owned by the tab
     QComboBox start;
     std::unique_ptr<TvTab> tab;
@@ -114,7 +105,7 @@ struct TvFixture {
     TvFixture() {
         start.setEditable(true);
         start.setEditText(channels::LastChannelEntry);
-        tab = std::make_unique<TvTab>(state, settings, panels, *player);
+        tab = std::make_unique<TvTab>(state, settings, panels, *player, catalogue, boxes.boxes);
         tab->setStartChannelCombo(&start);
     }
     ~TvFixture() { player->stop(); }

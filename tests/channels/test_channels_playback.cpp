@@ -5,6 +5,7 @@
 #include "support/MediaFixtures.h"
 #include "support/TestHttpServer.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -59,6 +60,7 @@ private slots:
     void pictureHidesStarfield();
     void buttonMessages();
     void moreInformation();
+    void moreGoesThroughTheMessageInterface();
     void playerErrorIsShown();
     void buttonPictures();
     void timeText_data();
@@ -107,7 +109,8 @@ void ChannelPlaybackTest::playStatesDriveTheTab() {
     PictureBox* seekBar = f.tab->playbackStatus()->seekBar();
     seekBar->show();
     f.state.ScopeCapture = false;
-    MessageBoxCatcher boxes;
+    MessageBoxLog& boxes = f.boxes;
+    boxes.clear();
 
     // Stopped -> connecting.
     QTest::mouseClick(button(f, "XPButton203"), Qt::LeftButton);
@@ -188,7 +191,8 @@ void ChannelPlaybackTest::buttonMessages() {
     f.writeChannels({m_server.url("/tone.wav") + "|Tone||True|Radio"}, {});
     f.tab->LoadChannels();
     f.tab->show();
-    MessageBoxCatcher boxes;
+    MessageBoxLog& boxes = f.boxes;
+    boxes.clear();
 
     // An empty selector asks for a channel.
     f.combo()->setEditText(QString());
@@ -229,7 +233,8 @@ void ChannelPlaybackTest::moreInformation() {
     f.tab->show();
     QPushButton* more = button(f, "XPButton2022");
     QVERIFY(!more->isEnabled());
-    MessageBoxCatcher boxes;
+    MessageBoxLog& boxes = f.boxes;
+    boxes.clear();
 
     f.combo()->setEditText(QStringLiteral("Described"));
     f.tab->PlayVideo();
@@ -247,13 +252,41 @@ void ChannelPlaybackTest::moreInformation() {
     f.player->stop();
 }
 
+// The "More" box is the message-box interface's: no window of the tab's own opens, and the
+// description arrives as it is, markup and all, for the box to show as plain text.
+void ChannelPlaybackTest::moreGoesThroughTheMessageInterface() {
+    TvFixture f;
+    const QString described = QStringLiteral("<b>Live</b> & <i>loud</i>");
+    f.writeChannels({m_server.url("/tone.wav") + "|Marked|" + described + "|True|Radio"}, {});
+    f.tab->LoadChannels();
+    f.tab->show();
+    bool otherBoxOpen = false;
+    f.boxes.boxes.onShow = [&](const platform::Message&) {
+        otherBoxOpen = otherBoxOpen || QApplication::activeModalWidget();
+    };
+    f.combo()->setEditText(QStringLiteral("Marked"));
+    f.tab->PlayVideo();
+    QTest::mouseClick(button(f, "XPButton2022"), Qt::LeftButton);
+    f.player->stop();
+
+    QCOMPARE(f.boxes.boxes.count(), 1);
+    const ScriptedMessageBoxes::Shown& box = f.boxes.boxes.shown.first();
+    QCOMPARE(box.parent.data(), static_cast<QWidget*>(f.tab.get()));
+    QCOMPARE(box.message.title, QStringLiteral("Skyvane"));
+    QCOMPARE(box.message.text, described);
+    QCOMPARE(box.message.icon, platform::MessageIcon::Information);
+    QVERIFY(!box.message.yesNo);
+    QVERIFY(!otherBoxOpen);
+}
+
 void ChannelPlaybackTest::playerErrorIsShown() {
     TvFixture f;
     f.writeChannels({m_server.url("/nothing-here.wav") + "|Gone||True|Radio"}, {});
     f.tab->LoadChannels();
     f.tab->show();
     QSignalSpy errors(f.player, &StreamPlayer::errorOccurred);
-    MessageBoxCatcher boxes;
+    MessageBoxLog& boxes = f.boxes;
+    boxes.clear();
     f.combo()->setEditText(QStringLiteral("Gone"));
     f.tab->PlayVideo();
     f.tab->starfieldPicture()->hide();

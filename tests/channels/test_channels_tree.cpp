@@ -291,7 +291,8 @@ void ChannelTreeTest::treeClicks() {
     ChannelTree* tree = f.tab->treeView();
     tree->expandAll();
     f.combo()->setEditText(QStringLiteral("Jazz"));
-    MessageBoxCatcher boxes;
+    MessageBoxLog& boxes = f.boxes;
+    boxes.clear();
 
     // A group node, or a channel that bears a group's name: nothing changes.
     for (QTreeWidgetItem* node : {tree->topLevelItem(2), tree->topLevelItem(2)->child(1)}) {
@@ -342,7 +343,8 @@ void ChannelTreeTest::selectorClicks() {
     f.tab->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.tab.get()));
     QComboBox* combo = f.combo();
-    MessageBoxCatcher boxes;
+    MessageBoxLog& boxes = f.boxes;
+    boxes.clear();
 
     // "More..." brings the full list and asks for a choice.
     QCOMPARE(combo->itemText(12), MoreEntry);

@@ -1,4 +1,5 @@
 #include "platform/AppPaths.h"
+#include "platform/TabTable.h"
 #include "platform/WebView.h"
 #include "support/ClosedPort.h"
 #include "support/TempAppEnv.h"
@@ -380,7 +381,7 @@ void TestWebView::webTabsPlaceTheirViews() {
             if (t == tab)
                 expected = name;
         }
-        QCOMPARE(WebTabs::isWebTab(tab), !expected.isEmpty());
+        QCOMPARE(tabs::isWebTab(tab), !expected.isEmpty());
         if (expected.isEmpty()) {
             QVERIFY(!tabs.view(tab));
             QVERIFY(!tabs.page(tab));

@@ -506,7 +506,7 @@ private slots:
     void webTabs() {
         QList<int> web;
         for (int t = 0; t < tabs::kTabCount; ++t) {
-            if (WebTabs::isWebTab(t))
+            if (tabs::isWebTab(t))
                 web << t;
         }
         QCOMPARE(web, (QList<int>{1, 2, 3, 4, 6, 7, 9}));

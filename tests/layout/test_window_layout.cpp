@@ -13,6 +13,7 @@
 #include "solar/FileList.h"
 #include "solar/SolarTab.h"
 #include "support/MediaFixtures.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/TempAppEnv.h"
 
 #include <QApplication>
@@ -38,11 +39,14 @@
 
 namespace {
 
-template <typename W> W* named(QWidget* parent, const char* name, QRect geometry = {}) {
+template <typename W>
+W* named(QWidget* parent, const char* name, QRect geometry = {}, QList<QWidget*>* list = nullptr) {
     auto* w = new W(parent);
     w->setObjectName(QString::fromLatin1(name));
     if (geometry.isValid())
         w->setGeometry(geometry);
+    if (list)
+        list->append(w);
     return w;
 }
 
@@ -54,8 +58,12 @@ struct SmallWindow {
     StatusBar* bar = new StatusBar(&win);
     SharedState state;
     std::unique_ptr<MainWindowLayout> lay;
+    QList<QWidget*> controls; // handed to the layout
 
     QWidget* page(int i) const { return tabs->widget(i); }
+    template <typename W> W* control(QWidget* parent, const char* name, QRect geometry = {}) {
+        return named<W>(parent, name, geometry, &controls);
+    }
 
     SmallWindow() {
         for (int i = 0; i < 10; ++i)
@@ -65,25 +73,26 @@ struct SmallWindow {
 
         // Tab 1: the view and hint line at their design lefts (120 twips) on the page, the
         // buttons in a row of their own.
-        named<QWidget>(page(1), "WebBrowser1", QRect(8, 0, 50, 50));
-        named<QLineEdit>(page(1), "Text1", QRect(8, 0, 50, 19));
+        control<QWidget>(page(1), "WebBrowser1", QRect(8, 0, 50, 50));
+        control<QLineEdit>(page(1), "Text1", QRect(8, 0, 50, 19));
         auto* row = named<QWidget>(page(1), "ButtonRow", QRect(4, 30, 400, 400));
         for (const char* b :
              {"Command8", "Command9", "Command14", "XPButton2023", "XPButton2019", "XPButton2020"})
-            named<QPushButton>(row, b, QRect(0, 0, 57, 17));
+            control<QPushButton>(row, b, QRect(0, 0, 57, 17));
         // Tab 2: a view that a Qt layout owns.
         auto* column = new QVBoxLayout(page(2));
-        column->addWidget(named<QWidget>(page(2), "WebBrowser4"));
-        named<QPushButton>(page(2), "Command4", QRect(8, 0, 57, 17));
+        column->addWidget(control<QWidget>(page(2), "WebBrowser4"));
+        control<QPushButton>(page(2), "Command4", QRect(8, 0, 57, 17));
         // Tab 3: left alone while another tab is current.
-        named<QWidget>(page(3), "WebBrowser3", QRect(1, 2, 30, 40));
+        control<QWidget>(page(3), "WebBrowser3", QRect(1, 2, 30, 40));
         // Tab 8.
-        named<QFrame>(page(8), "PrefsFrame", QRect(0, 0, 441, 361));
+        control<QFrame>(page(8), "PrefsFrame", QRect(0, 0, 441, 361));
         // On the status bar.
-        named<QWidget>(bar, "Picture4", QRect(50, 10, 113, 21));
-        named<QWidget>(bar, "Picture1", QRect(60, 10, 97, 22));
+        control<QWidget>(bar, "Picture4", QRect(50, 10, 113, 21));
+        control<QWidget>(bar, "Picture1", QRect(60, 10, 97, 22));
 
         lay = std::make_unique<MainWindowLayout>(win, *tabs, *bar, state);
+        lay->addControls(controls);
         lay->setTrayAvailable([this] { return trayIcon; });
         win.resize(800, 600);
         win.show();
@@ -104,22 +113,23 @@ struct SmallWindow {
     bool ready = false;
 };
 
-// Records the OK-only messages instead of showing them.
-class RecordingTell : public TellOk {
-public:
-    void tellOk(QWidget*, const QString& title, const QString& text) override {
-        titles << title;
-        texts << text;
+// The texts of the OK-only messages shown.
+QStringList okTexts(const ScriptedMessageBoxes& boxes) {
+    QStringList out;
+    for (const ScriptedMessageBoxes::Shown& box : boxes.shown) {
+        if (!box.message.yesNo)
+            out << box.message.text;
     }
-    QStringList titles, texts;
-};
+    return out;
+}
 
 // The program's main window over its own application and settings folders.
 struct Program {
     TempAppEnv env;
     std::unique_ptr<Form1> form;
 
-    explicit Program(const QList<QPair<QString, QString>>& settings = {}, TellOk* tell = nullptr) {
+    explicit Program(const QList<QPair<QString, QString>>& settings = {},
+                     platform::MessageBoxes* messages = nullptr) {
         write("loading.htm", "<html><head><title>loading</title></head></html>");
         write("nasapreview.htm", "<html><head><title>previews</title></head></html>");
         {
@@ -131,7 +141,7 @@ struct Program {
         }
         Form1Services services;
         services.settingsFile = env.settingsFile();
-        services.tell = tell;
+        services.messages = messages;
         form = std::make_unique<Form1>(services);
         form->Form_Load();
         form->startupTimer()->stop(); // no delayed checks: they would go to the network
@@ -450,6 +460,25 @@ private slots:
         QTRY_VERIFY(!tree->isVisible());
     }
 
+    // Every control of the program that the layout rules name is handed to the layout by
+    // the part that owns it: a control the rules place cannot drop out unnoticed.
+    void everyNamedControlIsHandedToTheLayout() {
+        Program p;
+        QVERIFY(p.ready);
+        Form1& f = *p.form;
+        const QStringList handed = f.windowLayout()->controlNames();
+        QStringList missing;
+        for (const QString& name : layout::controlNames()) {
+            if (layout::frameOf(name) != layout::Frame::Window && f.findChild<QWidget*>(name) &&
+                !handed.contains(name))
+                missing << name;
+        }
+        QCOMPARE(missing, QStringList());
+        for (const char* name : {"ChannelCombo", "VolumeSlider", "Picture2", "XPLV4", "WebBrowser1",
+                                 "LunaBrowser", "PrefsFrame", "Picture4", "RealAudio1"})
+            QVERIFY2(handed.contains(QLatin1String(name)), name);
+    }
+
     // Controls that the main window's rule places stay out of Qt layouts: each sits where
     // the rule puts it on its tab, at any window size.
     void programTabsPlacedByTheRule_data() {
@@ -511,7 +540,7 @@ private slots:
     void saveFolderOnEnteringSolar() {
         QFETCH(QString, folder);
         QFETCH(bool, made);
-        RecordingTell tell;
+        ScriptedMessageBoxes tell;
         QTemporaryDir paths;
         QVERIFY(paths.isValid());
         const QString savePath = paths.path() + folder;
@@ -522,13 +551,13 @@ private slots:
         QCOMPARE(f.tabs()->currentIndex(), 5);
         QCOMPARE(QDir(savePath).exists(), made);
         if (made) {
-            QCOMPARE(tell.texts, QStringList());
+            QCOMPARE(okTexts(tell), QStringList());
             QCOMPARE(f.solarTab()->File1().path(), savePath);
         } else {
-            QCOMPARE(tell.texts.size(), 1);
-            QVERIFY2(tell.texts.first().startsWith("An error has ocured\n"),
-                     qPrintable(tell.texts.first()));
-            QVERIFY(tell.texts.first().size() > QString("An error has ocured\n").size());
+            QCOMPARE(okTexts(tell).size(), 1);
+            QVERIFY2(okTexts(tell).first().startsWith("An error has ocured\n"),
+                     qPrintable(okTexts(tell).first()));
+            QVERIFY(okTexts(tell).first().size() > QString("An error has ocured\n").size());
             QVERIFY(f.solarTab()->File1().path() != savePath);
         }
     }

@@ -4,13 +4,14 @@
 #include "platform/SharedState.h"
 #include "solar/Catalogue.h"
 #include "solar/CollectionIndex.h"
+#include "solar/CollectionViewer.h"
 #include "solar/FileList.h"
 #include "solar/ImageDownloads.h"
-#include "solar/SolarServices.h"
 #include "solar/SolarTab.h"
 #include "solar/SolarTestSupport.h"
 #include "solar/SolarViewer.h"
 #include "solar/ViewerPicture.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/TempAppEnv.h"
 #include "support/TestHttpServer.h"
 
@@ -29,16 +30,6 @@ namespace {
 
 const QString kGifs = QStringLiteral("/data/realtime/javagif/gifs/");
 const QString kCollection = QStringLiteral("Soho EIT 171 Medium ");
-
-class RecordingMessages : public solar::MessageService {
-public:
-    QMessageBox::StandardButton ask(QWidget*, const QString& title, const QString& text,
-                                    QMessageBox::StandardButtons) override {
-        texts.append(title + u'|' + text);
-        return QMessageBox::Ok;
-    }
-    QStringList texts;
-};
 
 struct Row {
     QString date;
@@ -68,8 +59,17 @@ private:
     std::unique_ptr<platform::SettingsStore> m_settings;
     std::unique_ptr<SharedState> m_state;
     std::unique_ptr<RecordingStatus> m_status;
-    RecordingMessages m_messages;
+    std::unique_ptr<platform::HttpFetcher> m_fetcher;
+    ScriptedMessageBoxes m_boxes;
     std::unique_ptr<SolarTab> m_tab;
+
+    // The message boxes shown, as "title|text".
+    QStringList messages() const {
+        QStringList out;
+        for (const ScriptedMessageBoxes::Shown& box : m_boxes.shown)
+            out << box.message.title + u'|' + box.message.text;
+        return out;
+    }
 
     QString folder() const { return m_env->root() + QStringLiteral("/Soho/"); }
     QString jpg(const QString& stamp) const { return folder() + kCollection + stamp + ".jpg"; }
@@ -130,15 +130,16 @@ private slots:
         m_state = std::make_unique<SharedState>();
         m_state->SohoSavePath = folder();
         m_status = std::make_unique<RecordingStatus>();
-        m_messages.texts.clear();
-        m_tab = std::make_unique<SolarTab>(*m_state, *m_settings, *m_status);
-        m_tab->setMessageService(&m_messages);
+        m_boxes.shown.clear();
+        m_fetcher = std::make_unique<platform::HttpFetcher>(m_settings.get());
+        m_tab = std::make_unique<SolarTab>(*m_state, *m_settings, *m_status, *m_fetcher, m_boxes);
         m_tab->initSelectors();
         m_tab->resize(900, 600);
         publish({});
     }
     void cleanup() {
         m_tab.reset();
+        m_fetcher.reset();
         m_server.reset();
         m_env.reset();
         QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -156,7 +157,7 @@ private slots:
         QCOMPARE(index().TotIMLabel->text(), QStringLiteral("Total Images in collection 0"));
         QCOMPARE(index().NewImagesLabel->text(), QStringLiteral("New Images Avail For Download 0"));
         QVERIFY(!index().FlashTimer->isActive());
-        QCOMPARE(m_tab->viewer().ImageHScroll->maximum(), 1);
+        QCOMPARE(m_tab->viewer().collection().ImageHScroll->maximum(), 1);
         QCOMPARE(index().XPLV4->topLevelItemCount(), 0);
         QCOMPARE(index().XPLV4->headerItem()->text(1), QStringLiteral("  Filename"));
         QCOMPARE(m_state->collectionFileCount, 0);
@@ -186,7 +187,7 @@ private slots:
         QCOMPARE(index().NewImagesLabel->text(), QStringLiteral("New Images Avail For Download 3"));
         QCOMPARE(m_state->newImageCount, 3);
         QCOMPARE(m_state->collectionFileCount, 2);
-        QCOMPARE(m_tab->viewer().ImageHScroll->maximum(), 1);
+        QCOMPARE(m_tab->viewer().collection().ImageHScroll->maximum(), 1);
 
         // The count flashes black and dark red.
         QVERIFY(index().FlashTimer->isActive());
@@ -200,7 +201,7 @@ private slots:
         QCOMPARE(m_state->newImageCount, 1);
         QCOMPARE(rows().size(), 4);
         QCOMPARE(rows().last(), (Row{"01/01/2005 : 04:00", "New Download", red}));
-        QCOMPARE(m_tab->viewer().ImageHScroll->maximum(), 2);
+        QCOMPARE(m_tab->viewer().collection().ImageHScroll->maximum(), 2);
         QCOMPARE(solar::textColour(index().NewImagesLabel), QColor(Qt::black));
     }
 
@@ -218,12 +219,116 @@ private slots:
         QCOMPARE(imageStatusTexts(),
                  (QStringList{"Checking 3 of  3 images", "Checking 2 of  3 images",
                               "Checking 1 of  3 images"}));
-        QCOMPARE(m_messages.texts, QStringList{"Skyvane|0 New images downloaded"});
+        QCOMPARE(messages(), QStringList{"Skyvane|0 New images downloaded"});
         for (const QString& s : stamps)
             QCOMPARE(m_server->requestCount(kGifs + imageName(s)), 0);
         QCOMPARE(m_status->panelText(3), QStringLiteral("Ready"));
         QCOMPARE(button()->text(), QStringLiteral("Download New Images"));
         QVERIFY(!m_state->StatusPanelBusy);
+    }
+
+    // Every message of the Solar tab is the message-box interface's: the run's summary and
+    // the question before a file of the collection list is deleted. No window of the tab's
+    // own opens.
+    void messagesGoThroughTheInterface() {
+        QDir().mkpath(folder());
+        QVERIFY(writeFile(jpg("20050101_0100"), "present"));
+        publish({"20050101_0100"});
+        m_tab->showTab();
+        bool otherBoxOpen = false;
+        m_boxes.onShow = [&](const platform::Message&) {
+            otherBoxOpen = otherBoxOpen || QApplication::activeModalWidget();
+        };
+
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QCOMPARE(m_boxes.count(), 1);
+        const platform::Message summary = m_boxes.shown.last().message;
+        QCOMPARE(m_boxes.shown.last().parent.data(), m_tab->window());
+        QCOMPARE(summary.title, QStringLiteral("Skyvane"));
+        QCOMPARE(summary.text, QStringLiteral("0 New images downloaded"));
+        QCOMPARE(summary.icon, platform::MessageIcon::None);
+        QVERIFY(!summary.yesNo);
+
+        // The delete question, answered No: the file stays.
+        QTreeWidgetItem* row = index().XPLV4->topLevelItem(0);
+        QVERIFY(row);
+        m_boxes.answers = {false};
+        QVERIFY(!m_tab->viewer().collection().requestDelete(row));
+        QCOMPARE(m_boxes.count(), 2);
+        const platform::Message question = m_boxes.shown.last().message;
+        QCOMPARE(question.title, QStringLiteral("Delete File"));
+        QCOMPARE(question.text,
+                 "Are you sure you want to delete " + kCollection + "20050101_0100.jpg");
+        QCOMPARE(question.icon, platform::MessageIcon::Question);
+        QVERIFY(question.yesNo);
+        QVERIFY(QFileInfo::exists(jpg("20050101_0100")));
+        QVERIFY(!otherBoxOpen);
+        m_boxes.onShow = nullptr;
+    }
+
+    // The download run without any widget, as the multi-collection dialog uses it: links,
+    // folder and naming rule in; progress and each image's result out. A cancel after the
+    // first image stops the walk, and the transfer running ahead is dropped unstored.
+    void downloadRunWithoutWidgets_data() {
+        QTest::addColumn<int>("cancelAfter"); // images fetched; 0: never
+        QTest::addColumn<QStringList>("events");
+        const QString newest = kCollection + "20050101_0300";
+        const QString oldest = kCollection + "20050101_0100";
+        QTest::newRow("whole run")
+            << 0
+            << QStringList{"fetching 3 " + newest + ".gif", "fetched 3 " + newest + ".jpg 1",
+                           "checking 2 of 3", "fetching 1 " + oldest + ".gif",
+                           "fetched 1 " + oldest + ".jpg 2"};
+        QTest::newRow("cancelled after one")
+            << 1 << QStringList{"fetching 3 " + newest + ".gif", "fetched 3 " + newest + ".jpg 1"};
+    }
+    void downloadRunWithoutWidgets() {
+        QFETCH(int, cancelAfter);
+        QFETCH(QStringList, events);
+        const QStringList stamps{"20050101_0100", "20050101_0200", "20050101_0300"};
+        publish(stamps);
+        QDir().mkpath(folder());
+        QVERIFY(writeFile(jpg("20050101_0200"), "present"));
+        QVector<QString> links(1);
+        for (const QString& stamp : stamps)
+            links << m_server->url(kGifs + imageName(stamp));
+
+        struct Log : solar::DownloadProgress {
+            QStringList events;
+            int cancelAfter = 0;
+            int fetchedImages = 0;
+            void checking(int position, int total) override {
+                events << QStringLiteral("checking %1 of %2").arg(position).arg(total);
+            }
+            void fetching(int position, const QString& gif) override {
+                events << QStringLiteral("fetching %1 %2")
+                              .arg(position)
+                              .arg(QFileInfo(gif).fileName());
+            }
+            void fetched(const solar::ImageResult& image) override {
+                ++fetchedImages;
+                QVERIFY(image.fetched && image.converted);
+                events << QStringLiteral("fetched %1 %2 %3")
+                              .arg(image.position)
+                              .arg(QFileInfo(image.path).fileName())
+                              .arg(image.handled);
+            }
+            bool cancelled() override { return cancelAfter > 0 && fetchedImages >= cancelAfter; }
+        } log;
+        log.cancelAfter = cancelAfter;
+
+        cDIBSection dib;
+        solar::DownloadRun run(*m_fetcher, dib);
+        const solar::RunSummary summary =
+            run.run(links, 3, {folder(), "Soho EIT 171", "Medium"}, log);
+
+        QCOMPARE(log.events, events);
+        QCOMPARE(summary.cancelled, cancelAfter > 0);
+        QCOMPARE(summary.handled, cancelAfter > 0 ? 1 : 2);
+        QVERIFY(QFileInfo::exists(jpg("20050101_0300")));
+        QCOMPARE(QFileInfo::exists(jpg("20050101_0100")), cancelAfter == 0);
+        QCOMPARE(filesOnDisk("*.gif"), QStringList());
+        QCOMPARE(readFile(jpg("20050101_0200")), QByteArray("present"));
     }
 
     void runOverThreeMissingImages() {
@@ -259,7 +364,7 @@ private slots:
         QCOMPARE(imageStatusTexts(),
                  (QStringList{"Downloading 3 of  3 images", "Downloading 2 of  3 images",
                               "Downloading 1 of  3 images"}));
-        QCOMPARE(m_messages.texts, QStringList{"Skyvane|3 New images downloaded"});
+        QCOMPARE(messages(), QStringList{"Skyvane|3 New images downloaded"});
         QCOMPARE(filesOnDisk("*.gif"), QStringList());
         QCOMPARE(filesOnDisk("*.jpg").size(), 3);
         for (int i = 0; i < 3; ++i) {
@@ -294,8 +399,9 @@ private slots:
                 r.append(row.name + (row.colour == QColor(0, 190, 0) ? " (green)" : ""));
             seen.append(text + ": " + r.join(", ") + "; " + index().TotIMLabel->text() + "; " +
                         index().NewImagesLabel->text() + "; scroll " +
-                        QString::number(m_tab->viewer().ImageHScroll->value()) + " of " +
-                        QString::number(m_tab->viewer().ImageHScroll->maximum()));
+                        QString::number(m_tab->viewer().collection().ImageHScroll->value()) +
+                        " of " +
+                        QString::number(m_tab->viewer().collection().ImageHScroll->maximum()));
         };
         QTest::mouseClick(button(), Qt::LeftButton);
         QCOMPARE(seen,
@@ -323,7 +429,7 @@ private slots:
         QTest::mouseClick(button(), Qt::LeftButton);
 
         QCOMPARE(imageStatusTexts(), QStringList{"Downloading 5 of  5 images"});
-        QVERIFY(m_messages.texts.isEmpty());
+        QVERIFY(messages().isEmpty());
         QCOMPARE(button()->text(), QStringLiteral("Download New Images"));
         QVERIFY(!m_state->UserCancel);
         QCOMPARE(filesOnDisk("*.jpg"), QStringList{kCollection + "20050101_0500.jpg"});
@@ -339,7 +445,7 @@ private slots:
                  (QStringList{"Checking 5 of  5 images", "Downloading 4 of  4 images",
                               "Downloading 3 of  4 images", "Downloading 2 of  4 images",
                               "Downloading 1 of  4 images"}));
-        QCOMPARE(m_messages.texts, QStringList{"Skyvane|4 New images downloaded"});
+        QCOMPARE(messages(), QStringList{"Skyvane|4 New images downloaded"});
         QCOMPARE(filesOnDisk("*.jpg").size(), 5);
     }
 
@@ -352,7 +458,7 @@ private slots:
         QTest::mouseClick(button(), Qt::LeftButton);
         QCOMPARE(imageStatusTexts(), QStringList{"Downloading 3 of  3 images"});
         QVERIFY(!m_state->UserCancel);
-        QVERIFY(m_messages.texts.isEmpty());
+        QVERIFY(messages().isEmpty());
         QCOMPARE(filesOnDisk("*.jpg"), QStringList{kCollection + "20050101_0300.jpg"});
         QCOMPARE(m_status->panelText(3), QStringLiteral("Ready"));
     }
@@ -387,7 +493,7 @@ private slots:
 
         QTest::mouseClick(button(), Qt::LeftButton);
 
-        QCOMPARE(m_messages.texts, QStringList{"Skyvane|3 New images downloaded"});
+        QCOMPARE(messages(), QStringList{"Skyvane|3 New images downloaded"});
         QCOMPARE(filesOnDisk("*.gif"), QStringList());
         QCOMPARE(filesOnDisk("*.jpg"), (QStringList{kCollection + "20050101_0100.jpg",
                                                     kCollection + "20050101_0300.jpg"}));

@@ -5,7 +5,9 @@
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
+#include "solar/CollectionViewer.h"
 #include "solar/FileList.h"
+#include "solar/LatestImageViewer.h"
 #include "solar/SolarTestSupport.h"
 #include "solar/SolarViewer.h"
 #include "solar/ViewerFrames.h"
@@ -18,10 +20,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -60,7 +62,7 @@ private:
     std::unique_ptr<platform::HttpFetcher> m_fetcher;
     SharedState m_state;
     RecordingStatus m_status;
-    ScriptedMessages m_messages;
+    ScriptedMessageBoxes m_messages;
     std::unique_ptr<solar::FileList> m_files;
     std::unique_ptr<QWidget> m_page;
     SolarViewer* m_viewer = nullptr;
@@ -79,7 +81,7 @@ private:
             QVERIFY(writeFile(framePath(i), bytes));
         }
         m_files->setPattern(kPattern);
-        m_viewer->setScrollMaximum(count > 0 ? count - 1 : 1);
+        m_viewer->collection().setScrollMaximum(count > 0 ? count - 1 : 1);
     }
     QTreeWidgetItem* addRow(const QString& date, const QString& name) {
         auto* item = new QTreeWidgetItem(m_list, {date, name});
@@ -103,17 +105,16 @@ private slots:
         m_state = SharedState{};
         m_state.SohoSavePath = folder() + u'/';
         m_status.log.clear();
-        m_messages.asked.clear();
+        m_messages.shown.clear();
         m_messages.answers.clear();
         m_files = std::make_unique<solar::FileList>();
         m_files->setPath(m_state.SohoSavePath);
 
         m_page = std::make_unique<QWidget>();
         m_page->resize(760, 520);
-        m_viewer = new SolarViewer(m_state, *m_settings, m_status,
+        m_viewer = new SolarViewer(m_state, *m_settings, m_status, m_messages,
                                    fetchThrough(*m_fetcher, m_status), m_page.get());
-        m_viewer->setMessages(&m_messages);
-        m_viewer->setCollection(collectionOf(*m_files));
+        m_viewer->collection().setCollection(collectionOf(*m_files));
         m_viewer->resize(m_page->size());
         m_list = new QTreeWidget(m_page.get());
         m_list->setColumnCount(2);
@@ -138,11 +139,12 @@ private slots:
                                    "Combo1",       "Label4",       "PlaybackTimer"};
         for (const QString& name : names)
             QVERIFY2(m_viewer->findChild<QObject*>(name), qPrintable(name));
-        QCOMPARE(m_viewer->XPButton2012->accessibleName(), QStringLiteral("Back 1 Image"));
-        QCOMPARE(m_viewer->XPButton207->accessibleName(), QStringLiteral("More"));
-        QCOMPARE(m_viewer->Label4->buddy(), m_viewer->Combo1);
-        QCOMPARE(m_viewer->PlaybackTimer->interval(), 20);
-        QVERIFY(!m_viewer->PlaybackTimer->isActive());
+        QCOMPARE(m_viewer->collection().XPButton2012->accessibleName(),
+                 QStringLiteral("Back 1 Image"));
+        QCOMPARE(m_viewer->collection().XPButton207->accessibleName(), QStringLiteral("More"));
+        QCOMPARE(m_viewer->latest().Label4->buddy(), m_viewer->latest().Combo1);
+        QCOMPARE(m_viewer->collection().PlaybackTimer->interval(), 20);
+        QVERIFY(!m_viewer->collection().PlaybackTimer->isActive());
         // The collection list is reached from the viewer's notice.
         QCOMPARE(m_list->toolTip(), QStringLiteral("Right Click to delete file from system"));
     }
@@ -168,15 +170,15 @@ private slots:
         QFETCH(QString, button);
         QFETCH(int, position);
         makeCollection(count);
-        m_viewer->setPosition(start);
-        m_viewer->showFrame(start);
+        m_viewer->collection().setPosition(start);
+        m_viewer->collection().showFrame(start);
         QVERIFY(shows(start));
         m_viewer->Picture2->clear();
-        QSignalSpy spy(m_viewer, &SolarViewer::frameShown);
+        QSignalSpy spy(&m_viewer->collection(), &solar::CollectionViewer::frameShown);
 
         QTest::mouseClick(m_viewer->findChild<QPushButton*>(button), Qt::LeftButton);
 
-        QCOMPARE(m_viewer->position(), position);
+        QCOMPARE(m_viewer->collection().position(), position);
         // The frame is shown (again, where the position stayed), once.
         QCOMPARE(shownIndexes(spy), QList<int>{position});
         QVERIFY(shows(position));
@@ -186,40 +188,40 @@ private slots:
 
     void playsOnAndLoops() {
         makeCollection(3);
-        m_viewer->setPosition(0);
+        m_viewer->collection().setPosition(0);
         const QImage pause = iconImage(QIcon(m_env->path(QStringLiteral("mm-pause.ico"))));
         const QImage play = iconImage(QIcon(m_env->path(QStringLiteral("mm-play.ico"))));
         QVERIFY(pause != play);
-        QCOMPARE(iconImage(m_viewer->XPButton2013->icon()), play);
-        QSignalSpy spy(m_viewer, &SolarViewer::frameShown);
+        QCOMPARE(iconImage(m_viewer->collection().XPButton2013->icon()), play);
+        QSignalSpy spy(&m_viewer->collection(), &solar::CollectionViewer::frameShown);
 
-        QTest::mouseClick(m_viewer->XPButton2013, Qt::LeftButton);
-        QVERIFY(m_viewer->isPlaying());
-        QCOMPARE(iconImage(m_viewer->XPButton2013->icon()), pause);
+        QTest::mouseClick(m_viewer->collection().XPButton2013, Qt::LeftButton);
+        QVERIFY(m_viewer->collection().isPlaying());
+        QCOMPARE(iconImage(m_viewer->collection().XPButton2013->icon()), pause);
         QTRY_VERIFY(spy.size() >= 6);
-        QTest::mouseClick(m_viewer->XPButton2013, Qt::LeftButton);
+        QTest::mouseClick(m_viewer->collection().XPButton2013, Qt::LeftButton);
 
-        QVERIFY(!m_viewer->isPlaying());
-        QCOMPARE(iconImage(m_viewer->XPButton2013->icon()), play);
+        QVERIFY(!m_viewer->collection().isPlaying());
+        QCOMPARE(iconImage(m_viewer->collection().XPButton2013->icon()), play);
         QCOMPARE(shownIndexes(spy).mid(0, 6), QList<int>({1, 2, 0, 1, 2, 0}));
-        QVERIFY(shows(m_viewer->position()));
+        QVERIFY(shows(m_viewer->collection().position()));
 
         // Leaving the tab stops it without touching the picture on the button.
-        QTest::mouseClick(m_viewer->XPButton2013, Qt::LeftButton);
-        m_viewer->stopAnimation();
-        QVERIFY(!m_viewer->isPlaying());
-        QCOMPARE(iconImage(m_viewer->XPButton2013->icon()), pause);
+        QTest::mouseClick(m_viewer->collection().XPButton2013, Qt::LeftButton);
+        m_viewer->collection().stopAnimation();
+        QVERIFY(!m_viewer->collection().isPlaying());
+        QCOMPARE(iconImage(m_viewer->collection().XPButton2013->icon()), pause);
     }
 
     void emptyCollectionAlternates() {
         makeCollection(0);
-        QCOMPARE(m_viewer->maximum(), 1);
-        QSignalSpy moves(m_viewer->ImageHScroll, &QScrollBar::valueChanged);
-        QSignalSpy shown(m_viewer, &SolarViewer::pictureShown);
+        QCOMPARE(m_viewer->collection().maximum(), 1);
+        QSignalSpy moves(m_viewer->collection().ImageHScroll, &QScrollBar::valueChanged);
+        QSignalSpy shown(&m_viewer->collection(), &solar::CollectionViewer::pictureShown);
 
-        m_viewer->playCollection();
+        m_viewer->collection().playCollection();
         QTRY_VERIFY(moves.size() >= 4);
-        m_viewer->playCollection();
+        m_viewer->collection().playCollection();
 
         QList<int> positions;
         for (const auto& args : moves)
@@ -231,12 +233,12 @@ private slots:
 
     void notAPictureIsPassedOver() {
         makeCollection(3, {1});
-        m_viewer->showFrame(0);
+        m_viewer->collection().showFrame(0);
         QVERIFY(shows(0));
 
         // Stepping onto it moves the position but keeps the picture.
-        QTest::mouseClick(m_viewer->XPButton2014, Qt::LeftButton);
-        QCOMPARE(m_viewer->position(), 1);
+        QTest::mouseClick(m_viewer->collection().XPButton2014, Qt::LeftButton);
+        QCOMPARE(m_viewer->collection().position(), 1);
         QVERIFY(shows(0));
 
         // Selecting its row keeps the picture too.
@@ -244,12 +246,12 @@ private slots:
         QVERIFY(shows(0));
 
         // The animation runs on over it.
-        m_viewer->setPosition(0);
-        QSignalSpy spy(m_viewer, &SolarViewer::frameShown);
-        m_viewer->playCollection();
+        m_viewer->collection().setPosition(0);
+        QSignalSpy spy(&m_viewer->collection(), &solar::CollectionViewer::frameShown);
+        m_viewer->collection().playCollection();
         QTRY_VERIFY(spy.size() >= 4);
-        QVERIFY(m_viewer->isPlaying());
-        m_viewer->playCollection();
+        QVERIFY(m_viewer->collection().isPlaying());
+        m_viewer->collection().playCollection();
         QCOMPARE(shownIndexes(spy).mid(0, 4), QList<int>({2, 0, 2, 0}));
     }
 
@@ -287,7 +289,7 @@ private slots:
         QTreeWidgetItem* row =
             addRow(QStringLiteral("01/01/2005 : 01:00"),
                    newDownloadRow ? QStringLiteral("New Download") : frameName(1));
-        m_messages.answers = {QMessageBox::StandardButton(answer)};
+        m_messages.answers = {answer == int(QMessageBox::Yes)};
 
         // A right-click on the row (the context-menu request it raises) asks for its
         // deletion.
@@ -295,21 +297,21 @@ private slots:
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, m_list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(m_list->viewport(), &click);
 
-        QCOMPARE(m_messages.asked.size(), asked ? 1 : 0);
+        QCOMPARE(m_messages.count(), asked ? 1 : 0);
         if (asked) {
-            QCOMPARE(m_messages.asked.first().title, QStringLiteral("Delete File"));
-            QCOMPARE(m_messages.asked.first().text,
+            QCOMPARE(m_messages.shown.first().message.title, QStringLiteral("Delete File"));
+            QCOMPARE(m_messages.shown.first().message.text,
                      QStringLiteral("Are you sure you want to delete ") + frameName(1));
-            QCOMPARE(m_messages.asked.first().buttons, QMessageBox::Yes | QMessageBox::No);
+            QVERIFY(m_messages.shown.first().message.yesNo);
         }
         QCOMPARE(QFileInfo::exists(framePath(1)), !deleted);
         QVERIFY(QFileInfo::exists(framePath(0)));
         QCOMPARE(m_list->topLevelItemCount(), deleted ? 1 : 2);
         // The index is not refreshed: the gone frame is passed over.
         QCOMPARE(m_files->count(), 2);
-        m_viewer->setPosition(0);
-        QSignalSpy spy(m_viewer, &SolarViewer::frameShown);
-        m_viewer->forwardImage();
+        m_viewer->collection().setPosition(0);
+        QSignalSpy spy(&m_viewer->collection(), &solar::CollectionViewer::frameShown);
+        m_viewer->collection().forwardImage();
         QCOMPARE(spy.size(), deleted ? 0 : 1);
     }
 
@@ -317,14 +319,14 @@ private slots:
 
     void choiceShowsTheFirstLocalImage() {
         makeCollection(3);
-        m_viewer->setPosition(2);
+        m_viewer->collection().setPosition(2);
         auto* sat = new QComboBox(m_page.get());
         auto* size = new QComboBox(m_page.get());
         sat->addItems({QStringLiteral("Soho EIT 171"), QStringLiteral("Soho EIT 195")});
         size->addItems({QStringLiteral("Small"), QStringLiteral("Medium")});
         sat->show();
         size->show();
-        m_viewer->attachSelectors(sat, size);
+        m_viewer->collection().attachSelectors(sat, size);
         size->setCurrentIndex(0);
         int refreshes = 0;
         connect(m_files.get(), &solar::FileList::patternChanged, this, [&] { ++refreshes; });
@@ -333,7 +335,7 @@ private slots:
 
         QCOMPARE(refreshes, 1);
         QCOMPARE(m_files->pattern(), kPattern);
-        QCOMPARE(m_viewer->position(), 0);
+        QCOMPARE(m_viewer->collection().position(), 0);
         QVERIFY(shows(0));
     }
 
@@ -352,34 +354,23 @@ private slots:
                           (server.url(QStringLiteral("/c2.jpg")) +
                            QStringLiteral("\r\n.jpg\r\nLASCO C2\r\nCoronagraph\r\n"))
                               .toUtf8()));
-        m_viewer->LoadCombos();
+        m_viewer->latest().LoadCombos();
         makeCollection(2); // of another collection
         m_viewer->Picture2->setPicture(QImage(8, 8, QImage::Format_RGB32));
 
-        m_viewer->chooseCollection(QStringLiteral("LASCO C2"), QStringLiteral("Large"), fallback);
+        m_viewer->collection().chooseCollection(QStringLiteral("LASCO C2"), QStringLiteral("Large"),
+                                                fallback);
 
         QCOMPARE(m_files->pattern(), QStringLiteral("LASCO C2 Large*.jpg"));
         QCOMPARE(m_files->count(), 0);
         if (fallback) {
-            QCOMPARE(m_viewer->Combo1->currentText(), QStringLiteral("LASCO C2"));
+            QCOMPARE(m_viewer->latest().Combo1->currentText(), QStringLiteral("LASCO C2"));
             QCOMPARE(server.requestLog(), QStringList{QStringLiteral("GET /c2.jpg")});
             QVERIFY(showsColour(m_viewer->Picture2->picture(), Qt::magenta));
         } else {
             QVERIFY(server.requestLog().isEmpty());
             QVERIFY(!m_viewer->Picture2->hasPicture());
         }
-    }
-
-    // ---- "More"
-
-    void moreOpensTheDownloadDialog() {
-        QTest::mouseClick(m_viewer->XPButton207, Qt::LeftButton);
-        auto* form = m_viewer->findChild<QDialog*>(QStringLiteral("DownloadsForm"));
-        QVERIFY(form);
-        QVERIFY(form->isVisible());
-        QVERIFY(!form->isModal());
-        QTest::mouseClick(m_viewer->XPButton207, Qt::LeftButton);
-        QCOMPARE(m_viewer->findChildren<QDialog*>(QStringLiteral("DownloadsForm")).size(), 1);
     }
 
     // ---- layout
@@ -432,23 +423,24 @@ private slots:
 
     // The main window's layout moves the step buttons; "More" stays on their row.
     void moreFollowsTheStepButtons() {
-        const int x = m_viewer->XPButton207->x();
+        const int x = m_viewer->collection().XPButton207->x();
         for (int top : {40, 200}) {
-            for (QPushButton* b : {m_viewer->XPButton2011, m_viewer->XPButton2015})
+            for (QPushButton* b :
+                 {m_viewer->collection().XPButton2011, m_viewer->collection().XPButton2015})
                 b->move(b->x(), top);
-            QCOMPARE(m_viewer->XPButton207->y(), top);
-            QCOMPARE(m_viewer->XPButton207->x(), x);
+            QCOMPARE(m_viewer->collection().XPButton207->y(), top);
+            QCOMPARE(m_viewer->collection().XPButton207->x(), x);
         }
     }
 
     void tallPictureLiftsTheSelector() {
         m_viewer->Picture2->setPicture(QImage(40, 30, QImage::Format_RGB32));
-        QCOMPARE(m_viewer->Label4->y(), m_viewer->Picture2->geometry().bottom() + 2);
-        QCOMPARE(m_viewer->Combo1->y(), m_viewer->Label4->y());
+        QCOMPARE(m_viewer->latest().Label4->y(), m_viewer->Picture2->geometry().bottom() + 2);
+        QCOMPARE(m_viewer->latest().Combo1->y(), m_viewer->latest().Label4->y());
 
         m_viewer->Picture2->setPicture(QImage(40, m_viewer->height() + 50, QImage::Format_RGB32));
-        QCOMPARE(m_viewer->Label4->y(), 0);
-        QCOMPARE(m_viewer->Combo1->y(), m_viewer->Label4->height());
+        QCOMPARE(m_viewer->latest().Label4->y(), 0);
+        QCOMPARE(m_viewer->latest().Combo1->y(), m_viewer->latest().Label4->height());
     }
 
     // ---- decoded frames

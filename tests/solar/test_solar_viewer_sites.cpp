@@ -4,6 +4,7 @@
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
+#include "solar/LatestImageViewer.h"
 #include "solar/SiteList.h"
 #include "solar/SolarTestSupport.h"
 #include "solar/SolarViewer.h"
@@ -47,7 +48,7 @@ private:
     std::unique_ptr<FetchRig> m_net;
     SharedState m_state;
     RecordingStatus m_status;
-    ScriptedMessages m_messages;
+    ScriptedMessageBoxes m_messages;
     int m_channelReloads = 0;
 
     // The viewer inside a main window with a status bar, as in the program.
@@ -63,9 +64,9 @@ private:
         return {m_net->server.url(path), suffix, name, QStringLiteral("note")};
     }
     void chooseLatest(const QString& name) {
-        m_viewer->LoadCombos();
-        m_viewer->Combo1->setEditText(name);
-        m_viewer->LoadLatestImage();
+        m_viewer->latest().LoadCombos();
+        m_viewer->latest().Combo1->setEditText(name);
+        m_viewer->latest().LoadLatestImage();
     }
 
 private slots:
@@ -74,17 +75,16 @@ private slots:
         QVERIFY(m_net->start(false));
         m_state = SharedState{};
         m_status.log.clear();
-        m_messages.asked.clear();
+        m_messages.shown.clear();
         m_messages.answers.clear();
         m_channelReloads = 0;
 
         m_window = std::make_unique<QWidget>();
         m_statusBar = new QStatusBar(m_window.get());
         m_statusBar->showMessage(QStringLiteral(" "));
-        m_viewer = new SolarViewer(m_state, *m_net->settings, m_status,
+        m_viewer = new SolarViewer(m_state, *m_net->settings, m_status, m_messages,
                                    fetchThrough(*m_net->fetcher, m_status));
-        m_viewer->setMessages(&m_messages);
-        m_viewer->setChannelReload([this] { ++m_channelReloads; });
+        m_viewer->latest().setChannelReload([this] { ++m_channelReloads; });
         m_viewer->setParent(m_window.get());
         m_window->resize(700, 450);
         m_viewer->resize(m_window->size());
@@ -128,22 +128,22 @@ private slots:
     void missingListIsCreatedEmpty() {
         const QString path = m_net->env.path(QStringLiteral("sites.dat"));
         QFile::remove(path);
-        m_viewer->Combo1->setEditText(QStringLiteral("Select Satalite"));
-        m_viewer->LoadCombos();
+        m_viewer->latest().Combo1->setEditText(QStringLiteral("Select Satalite"));
+        m_viewer->latest().LoadCombos();
         QVERIFY(QFileInfo(path).isFile());
         QCOMPARE(QFileInfo(path).size(), 0);
-        QCOMPARE(m_viewer->Combo1->count(), 0);
-        QCOMPARE(m_viewer->Combo1->currentText(), QStringLiteral("Select Satalite"));
+        QCOMPARE(m_viewer->latest().Combo1->count(), 0);
+        QCOMPARE(m_viewer->latest().Combo1->currentText(), QStringLiteral("Select Satalite"));
         QCOMPARE(m_state.siteCount, 0);
         QCOMPARE(m_channelReloads, 1);
 
         // Nothing to find: only the two status texts.
-        m_viewer->Combo1->setEditText(QStringLiteral("Soho EIT 171"));
-        m_viewer->LoadLatestImage();
+        m_viewer->latest().Combo1->setEditText(QStringLiteral("Soho EIT 171"));
+        m_viewer->latest().LoadLatestImage();
         QCOMPARE(m_status.log, QStringList({QStringLiteral("3:Loading Latest Image..."),
                                             QStringLiteral("3:Ready")}));
         QVERIFY(m_net->server.requestLog().isEmpty());
-        QVERIFY(m_messages.asked.isEmpty());
+        QVERIFY(m_messages.shown.isEmpty());
         QVERIFY(!m_viewer->Picture2->hasPicture());
     }
 
@@ -154,9 +154,9 @@ private slots:
         QVERIFY(writeFile(m_net->env.path(QStringLiteral("sites.dat")), crlf(lines)));
         // A stale table entry past the new count must go.
         m_state.siteNames[3] = QStringLiteral("old");
-        m_viewer->Combo1->setEditText(QStringLiteral("typed text"));
+        m_viewer->latest().Combo1->setEditText(QStringLiteral("typed text"));
 
-        m_viewer->LoadCombos();
+        m_viewer->latest().LoadCombos();
 
         QCOMPARE(m_state.siteCount, 2);
         QCOMPARE(m_state.siteNames[1], QStringLiteral("Soho EIT 171"));
@@ -165,9 +165,9 @@ private slots:
         QCOMPARE(m_state.siteNotes[2], QStringLiteral("note"));
         QVERIFY(m_state.siteNames[0].isEmpty());
         QVERIFY(m_state.siteNames[3].isEmpty());
-        QCOMPARE(m_viewer->Combo1->count(), 2);
-        QCOMPARE(m_viewer->Combo1->itemText(1), QStringLiteral("LASCO C2"));
-        QCOMPARE(m_viewer->Combo1->currentText(), QStringLiteral("typed text"));
+        QCOMPARE(m_viewer->latest().Combo1->count(), 2);
+        QCOMPARE(m_viewer->latest().Combo1->itemText(1), QStringLiteral("LASCO C2"));
+        QCOMPARE(m_viewer->latest().Combo1->currentText(), QStringLiteral("typed text"));
         QCOMPARE(m_channelReloads, 1);
     }
 
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(m_viewer->Picture2->size(), QSize(48, 32));
         QCOMPARE(m_status.texts(3),
                  QStringList({QStringLiteral("Loading Latest Image..."), QStringLiteral("Ready")}));
-        QVERIFY(m_messages.asked.isEmpty());
+        QVERIFY(m_messages.shown.isEmpty());
     }
 
     void failedFetchShowsThePreviousCopy() {
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(m_status.panelText(1).startsWith(QStringLiteral("Error Downloading @ ")));
         QVERIFY(showsColour(m_viewer->Picture2->picture(), Qt::green));
         QCOMPARE(m_status.panelText(3), QStringLiteral("Ready"));
-        QVERIFY(m_messages.asked.isEmpty());
+        QVERIFY(m_messages.shown.isEmpty());
     }
 
     void notAPictureGivesTheErrorMessage() {
@@ -224,12 +224,12 @@ private slots:
 
         chooseLatest(QStringLiteral("MDI Continuum"));
 
-        QCOMPARE(m_messages.asked.size(), 1);
-        QVERIFY(m_messages.asked.first().text.startsWith(
+        QCOMPARE(m_messages.count(), 1);
+        QVERIFY(m_messages.shown.first().message.text.startsWith(
             QStringLiteral("There was an error loading the latest image\n\n")));
-        QVERIFY(m_messages.asked.first().text.size() >
+        QVERIFY(m_messages.shown.first().message.text.size() >
                 QStringLiteral("There was an error loading the latest image\n\n").size());
-        QCOMPARE(m_messages.asked.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(!m_messages.shown.first().message.yesNo);
         QCOMPARE(m_viewer->Picture2->picture(), before);
         QCOMPARE(m_status.panelText(3), QStringLiteral("Ready"));
         QCOMPARE(m_window->size(), windowBefore);
@@ -266,7 +266,7 @@ private slots:
         const int pictureBottom =
             m_viewer->Picture2->mapTo(m_window.get(), QPoint(0, 0)).y() + picture.height();
         QTRY_VERIFY(m_window->height() >=
-                    pictureBottom + m_viewer->Combo1->height() + m_statusBar->height());
+                    pictureBottom + m_viewer->latest().Combo1->height() + m_statusBar->height());
         QVERIFY(m_window->height() > before.height());
         const int pictureRight =
             m_viewer->Picture2->mapTo(m_window.get(), QPoint(0, 0)).x() + picture.width();
@@ -373,8 +373,8 @@ private slots:
 
         QVERIFY(m_net->server.requestLog().isEmpty());
         QVERIFY(!QFileInfo::exists(m_net->env.home() + u'/' + escapee));
-        QCOMPARE(m_messages.asked.size(), 1);
-        QVERIFY(m_messages.asked.first().text.contains(name));
+        QCOMPARE(m_messages.count(), 1);
+        QVERIFY(m_messages.shown.first().message.text.contains(name));
         QVERIFY(!m_viewer->Picture2->hasPicture());
         QCOMPARE(m_status.panelText(3), QStringLiteral("Ready"));
     }
@@ -399,8 +399,8 @@ private slots:
 
         const QByteArray old = crlf(siteLines({site(QStringLiteral("Old"), QStringLiteral("/o"))}));
         QVERIFY(writeFile(m_net->env.path(QStringLiteral("sites.dat")), old));
-        m_viewer->LoadCombos();
-        QCOMPARE(m_viewer->Combo1->count(), 1);
+        m_viewer->latest().LoadCombos();
+        QCOMPARE(m_viewer->latest().Combo1->count(), 1);
 
         // The server's copy: CR-only line ends are rewritten as CR LF.
         QByteArray served;
@@ -418,9 +418,10 @@ private slots:
         platform::SettingsStore settings;
         m_state.UpdateFetchOk = !replaced;
 
-        SolarViewer viewer(m_state, settings, m_status, fetchThrough(*m_net->fetcher, m_status));
-        viewer.LoadCombos();
-        QCOMPARE(viewer.UpdateSites(), replaced);
+        SolarViewer viewer(m_state, settings, m_status, m_messages,
+                           fetchThrough(*m_net->fetcher, m_status));
+        viewer.latest().LoadCombos();
+        QCOMPARE(viewer.latest().UpdateSites(), replaced);
 
         QCOMPARE(m_state.UpdateFetchOk, replaced);
         if (reachable)
@@ -438,10 +439,10 @@ private slots:
             1);
 
         // The selector keeps the list it had until the next LoadCombos.
-        QCOMPARE(viewer.Combo1->count(), 1);
-        QCOMPARE(viewer.Combo1->itemText(0), QStringLiteral("Old"));
-        viewer.LoadCombos();
-        QCOMPARE(viewer.Combo1->count(), replaced ? 40 : 1);
+        QCOMPARE(viewer.latest().Combo1->count(), 1);
+        QCOMPARE(viewer.latest().Combo1->itemText(0), QStringLiteral("Old"));
+        viewer.latest().LoadCombos();
+        QCOMPARE(viewer.latest().Combo1->count(), replaced ? 40 : 1);
     }
 };
 

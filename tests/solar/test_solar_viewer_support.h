@@ -2,9 +2,10 @@
 
 #include "platform/Http.h"
 #include "platform/StatusPanels.h"
+#include "solar/CollectionViewer.h"
 #include "solar/FileList.h"
-#include "solar/SolarServices.h"
-#include "solar/SolarViewer.h"
+#include "solar/SiteList.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/TestHttpServer.h"
 
 #include <QBuffer>
@@ -12,25 +13,6 @@
 #include <QImage>
 #include <QList>
 #include <QString>
-
-// Message boxes of the viewer tests: every question is kept, and answered from a script.
-class ScriptedMessages : public solar::MessageService {
-public:
-    struct Asked {
-        QString title;
-        QString text;
-        QMessageBox::StandardButtons buttons;
-    };
-
-    QMessageBox::StandardButton ask(QWidget*, const QString& title, const QString& text,
-                                    QMessageBox::StandardButtons buttons) override {
-        asked.append({title, text, buttons});
-        return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-    }
-
-    QList<Asked> asked;
-    QList<QMessageBox::StandardButton> answers;
-};
 
 // A JPEG of one colour, so a test can tell which file a picture came from.
 inline QByteArray jpegOf(const QColor& colour, QSize size = QSize(48, 32)) {
@@ -74,8 +56,8 @@ inline solar::SiteFetch fetchThrough(platform::HttpFetcher& fetcher, StatusPanel
 }
 
 // The collection file list, as the solar tab hands it to the viewer.
-inline SolarViewer::Collection collectionOf(solar::FileList& files) {
-    SolarViewer::Collection c;
+inline solar::CollectionViewer::Collection collectionOf(solar::FileList& files) {
+    solar::CollectionViewer::Collection c;
     c.folder = [&files] { return files.path(); };
     c.entries = [&files] { return files.entries(); };
     c.setPattern = [&files](const QString& pattern) { files.setPattern(pattern); };

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+class cDIBSection;
+namespace platform {
+class HttpFetcher;
+}
+
+namespace solar {
+
+// Converts a fetched GIF into the JPEG of the same image (quality 80) and removes the
+// GIF, whether or not it could be read. False when no JPEG was written.
+bool SaveAsJPG(const QString& GifFN, const QString& JpgFN, cDIBSection& conversionDib);
+
+// Where a run stores a collection's images: the save folder (ending in a separator) and
+// the collection whose naming rule names each link's GIF and JPEG.
+struct ImageNaming {
+    QString folder;
+    QString instrument; // display name, "Soho EIT 171"
+    QString size;       // size word, "Medium"
+
+    QString gif(const QString& link) const;
+    QString jpg(const QString& link) const;
+};
+
+// One image the run fetched.
+struct ImageResult {
+    int position = 0; // in the link table
+    QString path;     // the JPEG when one was written, else the GIF path as fetched
+    bool fetched = false;
+    bool converted = false;
+    int handled = 0; // images fetched so far in this run, this one included
+};
+
+// What a run tells its owner as it goes. Every call comes on the GUI thread; the run lets
+// pending events run after each.
+class DownloadProgress {
+public:
+    virtual ~DownloadProgress() = default;
+    // The image at this position is already on disk.
+    virtual void checking(int position, int total) = 0;
+    // The run now waits for this image's transfer.
+    virtual void fetching(int position, const QString& gifPath) = 0;
+    // The image's transfer ended and its conversion was tried.
+    virtual void fetched(const ImageResult& image) = 0;
+    // Asked after every link: true ends the run there.
+    virtual bool cancelled() = 0;
+};
+
+struct RunSummary {
+    int handled = 0; // images fetched (whether or not they could be stored)
+    bool cancelled = false;
+};
+
+// The download run, without widgets: every link of a table whose JPEG is missing is
+// fetched as GIF, converted and its GIF removed, last link first. Transfers run ahead of
+// the image in hand; a GIF reaches the disk only when its turn comes. A link whose time
+// stamp could not name a file is passed over.
+class DownloadRun {
+public:
+    DownloadRun(platform::HttpFetcher& fetcher, cDIBSection& conversionDib);
+
+    // Transfers allowed to run ahead of the image in hand; 0 starts each transfer only
+    // when its turn comes.
+    void setLookAhead(int transfers);
+    int lookAhead() const { return m_lookAhead; }
+
+    // Walks links[total] down to links[1] (position 0 is unused). Transfers still running
+    // when the run is cancelled are dropped unstored.
+    RunSummary run(const QVector<QString>& links, int total, const ImageNaming& naming,
+                   DownloadProgress& progress);
+
+private:
+    platform::HttpFetcher& m_fetcher;
+    cDIBSection& m_dib;
+    int m_lookAhead = 8;
+};
+
+} // namespace solar
