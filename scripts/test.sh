@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export SKYVANE_BUILD_DIR="${SKYVANE_BUILD_DIR:-build}"
-scripts/setup.sh -DSKYVANE_WERROR=ON -DSKYVANE_BUILD_TESTS=ON
+# The benchmarks are built too, so they cannot fall behind the code they measure.
+scripts/setup.sh -DSKYVANE_WERROR=ON -DSKYVANE_BUILD_TESTS=ON -DSKYVANE_BUILD_BENCH=ON
 
 # Every C++ file under src/, tests/ and bench/ as .clang-format says; a checkout without
 # git (an unpacked archive) checks every such file there is.

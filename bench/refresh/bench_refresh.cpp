@@ -9,6 +9,8 @@
 #include "solar/SolarServices.h"
 #include "solar/SolarTab.h"
 #include "solar/SolarTestSupport.h"
+#include "platform/Http.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/TempAppEnv.h"
 #include "support/TestHttpServer.h"
 
@@ -103,7 +105,9 @@ int main(int argc, char** argv) {
     platform::SettingsStore settings;
     SharedState state;
     QuietStatus status;
-    SolarTab tab(state, settings, status);
+    platform::HttpFetcher fetcher(&settings);
+    ScriptedMessageBoxes messages;
+    SolarTab tab(state, settings, status, fetcher, messages);
     tab.initSelectors();
     tab.SizeCombo->setCurrentText(QStringLiteral("Large"));
     tab.resize(1400, 1100);

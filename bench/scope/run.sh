@@ -7,23 +7,19 @@
 #
 #   bench/scope/run.sh [TICKS] [SECONDS]
 #
-# Environment: BUILD_DIR (default <repo>/build-bench-scope) is where the helper is built;
-# SCOPEBENCH may name an already built skyvane_scopebench instead. Drawn off screen unless
-# QT_QPA_PLATFORM says otherwise.
+# The conventions of bench/common.sh hold (BUILD_DIR); SCOPEBENCH may name an already built
+# skyvane_scopebench instead. Drawn off screen unless QT_QPA_PLATFORM says otherwise.
 set -euo pipefail
 
 TICKS=${1:-2000}
 SECONDS_IDLE=${2:-20}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-REPO=$(cd "$HERE/../.." && pwd)
 # shellcheck source=../common.sh
 source "$HERE/../common.sh"
-BUILD_DIR=${BUILD_DIR:-$REPO/build-bench-scope}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 if [[ -z "${SCOPEBENCH:-}" ]]; then
-    build_bench_helper "$REPO" "$BUILD_DIR" bench/scope skyvane_scopebench platform imaging \
-        channels scope
+    bench_build skyvane_scopebench
     SCOPEBENCH=$BUILD_DIR/bench/scope/skyvane_scopebench
 fi
 
