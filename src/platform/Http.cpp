@@ -24,7 +24,9 @@ constexpr int kMaxRedirects = 10;
 FetchJob::FetchJob(QNetworkAccessManager* manager, const QString& url, const QString& target,
                    qint64 maxBytes, int timeoutMs)
     : m_url(url), m_target(target), m_maxBytes(maxBytes) {
-    const QUrl address(url.trimmed(), QUrl::StrictMode);
+    // Tolerant: the vendor's user channel list has a blank in its path, which goes out
+    // percent-encoded.
+    const QUrl address(url.trimmed(), QUrl::TolerantMode);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || address.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {

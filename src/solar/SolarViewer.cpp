@@ -78,6 +78,10 @@ QPushButton* makeStepButton(QWidget* parent, const QString& name, const QString&
 } // namespace
 
 struct SolarViewer::Private {
+    // Spelled out: clang before 16 has no aggregate initialisation from parentheses.
+    Private(SharedState& s, platform::SettingsStore& st, StatusPanels& sp, solar::SiteFetch f)
+        : state(s), settings(st), status(sp), fetch(std::move(f)) {}
+
     SharedState& state;
     platform::SettingsStore& settings;
     StatusPanels& status;

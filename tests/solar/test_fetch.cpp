@@ -107,6 +107,15 @@ private slots:
         QVERIFY(!QFileInfo::exists(target(QStringLiteral("no"))));
     }
 
+    void blankInThePathIsSent() {
+        TestHttpServer::Response r;
+        r.body = "user list";
+        m_server.setResponse(QStringLiteral("/download/skyvane/User channels.dat"), r);
+        const QString file = target(QStringLiteral("User channels.tmp"));
+        QVERIFY(m_fetcher->DownloadFile(m_server.url("/download/skyvane/User channels.dat"), file));
+        QCOMPARE(readFile(file), r.body);
+    }
+
     void secondDownloadReplacesTheFirst() {
         TestHttpServer::Response r;
         r.body = "a first body that is rather long";
