@@ -17,8 +17,21 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// The writer's environment. Under AddressSanitizer it unwinds quickly and skips the leak
+// check: it is killed, and full stacks at every allocation made it forty times slower.
+QProcessEnvironment writerEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.contains(QStringLiteral("ASAN_OPTIONS"))) {
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) +
+                       QStringLiteral(":fast_unwind_on_malloc=1:detect_leaks=0"));
+    }
+    return env;
+}
+
 bool runOnce(const QString& kind, const QString& folder, const QString& version) {
     QProcess p;
+    p.setProcessEnvironment(writerEnvironment());
     p.start(QStringLiteral(CRASH_WRITER), {kind, folder, version});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
@@ -38,6 +51,7 @@ KillRun killRepeatedly(const QString& kind, const QString& root, const QStringLi
     QRandomGenerator rng(quint32(qHash(kind)));
     for (int round = 0; round < rounds; ++round) {
         QProcess writer;
+        writer.setProcessEnvironment(writerEnvironment());
         writer.start(QStringLiteral(CRASH_WRITER), {kind, root, QStringLiteral("loop")});
         if (!writer.waitForStarted(30000))
             return run;
@@ -105,6 +119,7 @@ private slots:
         }
 
         const KillRun run = killRepeatedly(kind, root, files, versionA, versionB, kRounds, false);
+        qInfo("%s: %d kills, %d inside a rewrite", qPrintable(kind), run.rounds, run.midWrite);
         QCOMPARE(run.rounds, kRounds);
         QVERIFY2(run.torn.isEmpty(), qPrintable(run.torn));
         // The crashes did land inside rewrites, not only between them.
