@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -161,8 +163,9 @@ int HttpFetcher::timeoutMs() const {
     if (m_settings) {
         bool ok = false;
         const double seconds = m_settings->get(QStringLiteral("FetchTimeout")).toDouble(&ok);
+        // At most a day: a larger figure (or "inf") does not fit the timer's int.
         if (ok && seconds > 0)
-            return std::max(1, int(seconds * 1000));
+            return int(std::clamp(seconds * 1000, 1.0, 86400000.0));
     }
     return DefaultFetchTimeoutSeconds * 1000;
 }

@@ -40,6 +40,24 @@ private slots:
         QCOMPARE(withoutSettings.timeoutMs(), 30000);
     }
 
+    void outlandishTimeoutIsCapped_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("huge") << "1e300" << 86400000;
+        QTest::newRow("infinite") << "inf" << 86400000;
+        QTest::newRow("tiny") << "0.0000001" << 1;
+        QTest::newRow("not a number") << "nan" << 30000;
+        QTest::newRow("negative") << "-5" << 30000;
+    }
+    void outlandishTimeoutIsCapped() {
+        QFETCH(QString, setting);
+        QFETCH(int, ms);
+        TempAppEnv env;
+        platform::SettingsStore settings;
+        settings.set(QStringLiteral("FetchTimeout"), setting);
+        QCOMPARE(platform::HttpFetcher(&settings).timeoutMs(), ms);
+    }
+
     void failedFetchLeavesTargetAlone_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
