@@ -19,7 +19,11 @@ namespace {
 bool looksLikeIni(const QByteArray& bytes) {
     if (bytes.contains('\0'))
         return false;
-    const QList<QByteArray> lines = bytes.split('\n');
+    // Lines as QSettings reads them: a lone CR ends one too. A line it would read as a key
+    // without a name ("=1") would be written back as such and refused at the next start.
+    QByteArray text = bytes;
+    text.replace('\r', '\n');
+    const QList<QByteArray> lines = text.split('\n');
     for (const QByteArray& raw : lines) {
         const QByteArray line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
@@ -84,7 +88,9 @@ SettingsStore::SettingsStore(const QString& filePath) {
 
 SettingsStore::~SettingsStore() = default;
 
-void SettingsStore::flush() { m_settings->sync(); }
+void SettingsStore::flush() {
+    m_settings->sync();
+}
 
 QString SettingsStore::fileName() const {
     return m_settings->fileName();

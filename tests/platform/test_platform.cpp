@@ -208,6 +208,22 @@ private slots:
         QCOMPARE(readBytes(env.settingsFile() + ".bad"), garbage);
     }
 
+    void storeReadsWhatItWrote() {
+        // A stray CR splits a line for the settings reader, leaving "=1", a key without a
+        // name; such a file is kept aside at once instead of being rewritten into one the
+        // store refuses at the next start.
+        TempAppEnv env;
+        QDir().mkpath(env.config() + "/Skyvane");
+        writeBytes(env.settingsFile(), "[Data]\nAutoTV\r=1\nVolume=5\n");
+        {
+            platform::SettingsStore store;
+            store.set("Channel", "Nasa TV");
+        }
+        platform::SettingsStore again;
+        QVERIFY(!again.hadFormatError());
+        QCOMPARE(again.get("Channel"), QString("Nasa TV"));
+    }
+
     void endpoints_data() {
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("expected");
