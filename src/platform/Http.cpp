@@ -22,13 +22,10 @@ namespace platform {
 
 namespace {
 
-// The shipped copy of the vendor's site is a folder: its lists come as file: addresses,
-// whose paths may hold blanks ("User channels.dat").
+// Tolerant: the vendor's user channel list has a blank in its path ("User channels.dat"),
+// which goes out percent-encoded (or names the file of the shipped site).
 QUrl fetchAddress(const QString& url) {
-    const QString text = url.trimmed();
-    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        return QUrl(text, QUrl::TolerantMode);
-    return QUrl(text, QUrl::StrictMode);
+    return QUrl(url.trimmed(), QUrl::TolerantMode);
 }
 
 // A file of the shipped site: file: with no host (a host names another machine's share),

@@ -23,6 +23,8 @@ bool hasUnreadLines(const QString& path) {
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
+    // Lines as QSettings reads them: a lone CR ends one too.
+    bytes.replace('\r', '\n');
     for (const QByteArray& raw : bytes.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))

@@ -11,6 +11,8 @@ namespace platform {
 
 namespace {
 
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
 // Windows-1252 differs from Latin-1 only in 0x80-0x9F.
 constexpr char16_t kCp1252High[32] = {
     0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -33,7 +35,10 @@ QString decodeCp1252(const QByteArray& bytes) {
 } // namespace
 
 QString decodeLine(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A U+FEFF inside the text is text; only the file's first bytes may be a byte order
+    // mark (splitLines drops it), so what is written reads back unchanged.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
@@ -42,9 +47,10 @@ QString decodeLine(const QByteArray& bytes) {
 
 QStringList splitLines(const QByteArray& bytes, LineEnds ends) {
     QStringList lines;
-    qsizetype start = 0;
+    // A byte order mark opens the file, not its first line.
+    qsizetype start = bytes.startsWith(kUtf8Bom) ? 3 : 0;
     const qsizetype n = bytes.size();
-    qsizetype i = 0;
+    qsizetype i = start;
     while (i < n) {
         const char c = bytes.at(i);
         if (c == '\r' || (c == '\n' && ends == LineEnds::Any)) {
@@ -62,6 +68,9 @@ QStringList splitLines(const QByteArray& bytes, LineEnds ends) {
 
 QByteArray encodeLines(const QStringList& lines) {
     QByteArray out;
+    // A first line that begins with U+FEFF would lose it to the reader's rule above.
+    if (!lines.isEmpty() && lines.first().startsWith(QChar(0xFEFF)))
+        out += kUtf8Bom;
     for (const QString& line : lines) {
         out += line.toUtf8();
         out += "\r\n";

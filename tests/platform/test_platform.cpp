@@ -222,6 +222,14 @@ private slots:
                                       << QStringList{u"\u201cSky\u201d \u00e9t\u00e9"_qs};
         QTest::newRow("mixed per line")
             << QByteArray("\xe9\r\n\xc3\xa9\r\n") << false << QStringList{u"é"_qs, u"é"_qs};
+        QTest::newRow("byte order mark opens the file") << QByteArray("\xef\xbb\xbf"
+                                                                      "a\r\n")
+                                                        << false << QStringList{"a"};
+        QTest::newRow("U+FEFF inside is text")
+            << QByteArray("\xef\xbb\xbf\xef\xbb\xbf"
+                          "a\r\n\xef\xbb\xbf"
+                          "b\r\n")
+            << false << QStringList{u"\ufeffa"_qs, u"\ufeffb"_qs};
     }
     void splitLines() {
         QFETCH(QByteArray, bytes);
@@ -234,6 +242,9 @@ private slots:
 
     void writerUsesCrLfAndUtf8() {
         QCOMPARE(platform::encodeLines({"a", "", u"é"_qs}), QByteArray("a\r\n\r\n\xc3\xa9\r\n"));
+        // Lines beginning with U+FEFF read back as written.
+        const QStringList marks{u"\ufeffa"_qs, u"\ufeff"_qs};
+        QCOMPARE(platform::splitLines(platform::encodeLines(marks)), marks);
         QTemporaryDir dir;
         const QString path = dir.path() + "/list.dat";
         QVERIFY(platform::writeTextLines(path, {"one", "two"}));
@@ -344,6 +355,22 @@ private slots:
         QCOMPARE(again.get("AutoTV"), QString("0"));
         QCOMPARE(again.get("Volume"), QString("20"));
         QCOMPARE(again.get("KeepOnTop"), QString("1"));
+    }
+
+    void storeReadsWhatItWrote() {
+        // A stray CR splits a line for the settings reader, leaving "=1", a key without a
+        // name; such a file is kept aside at once instead of being rewritten into one the
+        // store refuses at the next start.
+        TempAppEnv env;
+        QDir().mkpath(env.config() + "/Skyvane");
+        writeBytes(env.settingsFile(), "[Data]\nAutoTV\r=1\nVolume=5\n");
+        {
+            platform::SettingsStore store;
+            store.set("Channel", "Nasa TV");
+        }
+        platform::SettingsStore again;
+        QVERIFY(!again.hadFormatError());
+        QCOMPARE(again.get("Channel"), QString("Nasa TV"));
     }
 
     void endpoints_data() {

@@ -63,6 +63,24 @@ private slots:
         QCOMPARE(withoutSettings.timeoutMs(), 30000);
     }
 
+    void outlandishTimeoutIsCapped_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("huge") << "1e300" << 86400000;
+        QTest::newRow("infinite") << "inf" << 86400000;
+        QTest::newRow("tiny") << "0.0000001" << 1;
+        QTest::newRow("not a number") << "nan" << 30000;
+        QTest::newRow("negative") << "-5" << 30000;
+    }
+    void outlandishTimeoutIsCapped() {
+        QFETCH(QString, setting);
+        QFETCH(int, ms);
+        TempAppEnv env;
+        platform::SettingsStore settings;
+        settings.set(QStringLiteral("FetchTimeout"), setting);
+        QCOMPARE(platform::HttpFetcher(&settings).timeoutMs(), ms);
+    }
+
     void failedFetchLeavesTargetAlone_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
@@ -128,6 +146,15 @@ private slots:
         QVERIFY(!m_fetcher->DownloadFile(url, target(file)));
         QCOMPARE(readFile(target(QStringLiteral("kept.dat"))), QByteArray("old content"));
         QVERIFY(!QFileInfo::exists(target(QStringLiteral("no"))));
+    }
+
+    void blankInThePathIsSent() {
+        TestHttpServer::Response r;
+        r.body = "user list";
+        m_server.setResponse(QStringLiteral("/download/skyvane/User channels.dat"), r);
+        const QString file = target(QStringLiteral("User channels.tmp"));
+        QVERIFY(m_fetcher->DownloadFile(m_server.url("/download/skyvane/User channels.dat"), file));
+        QCOMPARE(readFile(file), r.body);
     }
 
     void secondDownloadReplacesTheFirst() {
