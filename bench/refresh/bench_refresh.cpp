@@ -4,12 +4,12 @@
 // refresh with 20 000 JPEG files of other collections in the folder. Goal: with 20 000
 // files at most 1.3 times the empty-folder time.
 #include "BenchSupport.h"
+#include "platform/Http.h"
 #include "platform/SharedState.h"
 #include "solar/Catalogue.h"
 #include "solar/SolarServices.h"
 #include "solar/SolarTab.h"
 #include "solar/SolarTestSupport.h"
-#include "platform/Http.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempAppEnv.h"
 #include "support/TestHttpServer.h"
