@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
@@ -221,7 +220,9 @@ bool StreamPlayer::Private::ensureEngine() {
     option("vo", "libmpv");
     option("hwdec", "no");
     option("gpu-hwdec-interop", "no");
-    // No sound device (a server, a test run): go on playing without sound.
+    // The desktop's sound servers, else the sound card; with none of them (a server, a
+    // test run) playback goes on without sound.
+    option("ao", "pipewire,pulse,alsa");
     option("audio-fallback-to-null", "yes");
     // Frames are drawn on the GUI thread as they fall due, never waited for there.
     option("video-timing-offset", "0");
@@ -246,7 +247,9 @@ bool StreamPlayer::Private::ensureEngine() {
         if (qstrcmp(view->kind(), "opengl") == 0) {
             delete view->widget();
             view = nullptr;
-            q->layout()->addWidget((view = new platform::SoftwareVideoView(q))->widget());
+            view = new platform::SoftwareVideoView(q);
+            view->widget()->setObjectName(QStringLiteral("picture"));
+            view->widget()->show();
             q->setFocusProxy(view->widget());
         }
         if (!view->attach(mpv)) {
@@ -271,7 +274,7 @@ void StreamPlayer::Private::ensureView() {
     else
         view = new platform::SoftwareVideoView(q);
     view->widget()->setObjectName(QStringLiteral("picture"));
-    q->layout()->addWidget(view->widget());
+    view->widget()->show();
     q->setFocusProxy(view->widget());
 }
 
@@ -593,8 +596,6 @@ StreamPlayer::StreamPlayer(QWidget* parent) : QWidget(parent), d(std::make_uniqu
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 
     d->contactTimer.setSingleShot(true);
     d->contactTimer.setInterval(kDefaultContactTimeoutMs);

@@ -40,7 +40,33 @@ QSize pixelSize(const QWidget* w) {
     return (QSizeF(w->size()) * w->devicePixelRatioF()).toSize();
 }
 
+// Keeps a widget the size of its parent, hidden or not (a layout waits until it shows,
+// and the renderer wants the picture's size before that).
+class FillParent : public QObject {
+public:
+    explicit FillParent(QWidget* child) : QObject(child), m_child(child) {
+        child->parentWidget()->installEventFilter(this);
+        child->setGeometry(child->parentWidget()->rect());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && watched == m_child->parentWidget() &&
+            !m_child->isWindow())
+            m_child->setGeometry(m_child->parentWidget()->rect());
+        return false;
+    }
+
+private:
+    QWidget* m_child;
+};
+
 } // namespace
+
+VideoView::VideoView(QWidget* self) : m_self(self) {
+    if (self->parentWidget())
+        new FillParent(self);
+}
 
 // ---- common ----
 
@@ -69,8 +95,12 @@ void VideoView::renderNow() {
     if (newFrame)
         m_haveFrame = true;
     if (!m_self->isVisible() || pixelSize(m_self).isEmpty()) {
-        if (newFrame)
-            renderFrame(false);
+        if (newFrame) {
+            // A stream's first frame is drawn even unseen: the renderer sets itself up for
+            // the picture (tens of milliseconds) before the area shows, not after.
+            renderFrame(!m_primed && !pixelSize(m_self).isEmpty());
+            m_primed = true;
+        }
         return;
     }
     renderFrame(true);
@@ -81,6 +111,7 @@ void VideoView::renderNow() {
 
 void VideoView::clear() {
     m_haveFrame = false;
+    m_primed = false;
     m_framesShown = 0;
     clearPicture();
     m_self->update();
@@ -103,6 +134,8 @@ void VideoView::setFullScreen(bool on) {
     } else {
         m_self->setWindowFlags(flags & ~Qt::Window);
         m_self->showNormal();
+        if (m_self->parentWidget())
+            m_self->setGeometry(m_self->parentWidget()->rect());
     }
     scheduleRedraw();
 }

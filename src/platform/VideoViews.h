@@ -38,7 +38,8 @@ public:
     bool isFullScreen() const;
 
 protected:
-    explicit VideoView(QWidget* self) : m_self(self) {}
+    // `self` fills its parent (kept so as the parent is resized, shown or not).
+    explicit VideoView(QWidget* self);
     // Called from the engine's threads: asks for renderNow() on the GUI thread.
     static void requestRender(void* self);
     void scheduleRedraw(); // the last frame again (shown, resized)
@@ -56,6 +57,7 @@ private:
     QWidget* m_self;
     int m_framesShown = 0;
     bool m_forceRedraw = false;
+    bool m_primed = false; // the current stream's first frame has been drawn
     std::atomic<bool> m_renderQueued{false};
 };
 

@@ -98,6 +98,7 @@ private slots:
     void teardownInEveryPhase();
     void volumeIsClamped_data();
     void volumeIsClamped();
+    void fullScreenAndBack();
     void openGlPicture();
 
 private:
@@ -617,6 +618,30 @@ void TestStreamPlayer::volumeIsClamped() {
     StreamPlayer player;
     player.setVolume(qint16(requested));
     QCOMPARE(int(player.volume()), kept);
+}
+
+// The picture area takes the whole screen while a clip plays; Esc brings it back into
+// the player, and it goes on showing frames there.
+void TestStreamPlayer::fullScreenAndBack() {
+    StreamPlayer player;
+    player.setVolume(0);
+    player.resize(320, 240);
+    player.show();
+    player.setSource(m_rig.pacedClip());
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, kStartMs);
+    QWidget* area = pictureArea(player);
+    player.fullScreen();
+    QTRY_VERIFY(area->isWindow() && area->isFullScreen());
+    const int before = player.framesShown();
+    QTRY_VERIFY_WITH_TIMEOUT(player.framesShown() > before + 3, kStartMs);
+    QTest::keyClick(area, Qt::Key_Escape);
+    QTRY_VERIFY(!area->isWindow());
+    QCOMPARE(area->geometry(), player.rect());
+    const int back = player.framesShown();
+    QTRY_VERIFY_WITH_TIMEOUT(player.framesShown() > back + 3, kStartMs);
+    QCOMPARE(player.playState(), PlayState::Playing);
+    player.stop();
 }
 
 // Where the windows have OpenGL (an X server, also a virtual one), the picture goes
