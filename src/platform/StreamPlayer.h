@@ -10,7 +10,8 @@
 // The embedded stream player, over libmpv (network stack, HLS, Icecast, RTSP and the
 // codecs of FFmpeg). The widget itself is the picture area ("Imagewindow": the program
 // draws every other control itself); video is drawn into it through libmpv's render
-// API, with OpenGL where the program's windows have it and in software otherwise.
+// API, with OpenGL where the program's windows have it and in software otherwise
+// (SKYVANE_VIDEO_OUTPUT=software chooses software rendering everywhere).
 //
 // Every engine event is handled on the GUI thread, and no call here waits for the
 // network: a stop or a new source returns at once and the engine winds the old stream

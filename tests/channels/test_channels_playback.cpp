@@ -68,6 +68,7 @@ private slots:
     void realStreamsFillTheStatus_data();
     void realStreamsFillTheStatus();
     void stallShowsTheBoxOnce();
+    void lateBufferingReportLeavesThePicture();
     void buttonMessages();
     void moreInformation();
     void playerErrorIsShown();
@@ -294,6 +295,36 @@ void ChannelPlaybackTest::stallShowsTheBoxOnce() {
     QVERIFY(f.state.StreamBuffered);
     QCOMPARE(statesOf(states).count(PlayState::Buffering), 2); // opening, and the one stall
     QCOMPARE(statesOf(states).count(PlayState::Playing), 2);
+}
+
+// A buffering report that arrives after playback went on (or after a stop) is out of
+// date: it must neither cover the picture nor take panel 3.
+void ChannelPlaybackTest::lateBufferingReportLeavesThePicture() {
+    TvFixture f;
+    f.writeChannels({m_rig.pacedClip() + "|Clip||True|Nasa"}, {});
+    f.tab->LoadChannels();
+    f.tab->show();
+    f.tab->setVolume(0);
+    f.combo()->setEditText(QStringLiteral("Clip"));
+    f.tab->PlayVideo();
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Playing, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.tab->starfieldPicture()->isVisibleTo(f.tab.get()), 5000);
+    f.tab->playbackStatus()->timer()->stop();
+    f.panels.setPanelText(3, QStringLiteral("(status timer)"));
+
+    emit f.player->bufferingProgress(0, 0);
+    QCoreApplication::processEvents(); // the tab hears the player queued
+    QVERIFY(!f.tab->starfieldPicture()->isVisibleTo(f.tab.get()));
+    QVERIFY(f.state.StreamBuffered);
+    QCOMPARE(f.panels.panelText(3), QStringLiteral("(status timer)"));
+
+    f.player->stop();
+    QTRY_COMPARE(f.panels.panelText(3), QStringLiteral("Ready"));
+    emit f.player->bufferingProgress(0, 100);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.panels.panelText(3), QStringLiteral("Ready"));
+    QVERIFY(!f.state.StreamBuffered);
+    QVERIFY(f.tab->starfieldPicture()->isVisibleTo(f.tab.get()));
 }
 
 void ChannelPlaybackTest::buttonMessages() {
