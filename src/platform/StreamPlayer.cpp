@@ -159,13 +159,16 @@ struct StreamPlayer::Private {
     std::optional<double> duration;
     std::optional<double> startTime; // of the stream's first media
     bool seekable = false;
+    bool seeked = false; // the stream was moved to another position
     double timePos = 0;
     bool videoShown = false;
     qint64 declaredBits = 0;
     double videoBitrate = 0;
     double audioBitrate = 0;
     QString titleText;
-    QString engineError;
+    QString engineError;                  // the last complaint of the network or format layers
+    QString engineSummary;                // the player core's own word on it
+    std::optional<QString> failureReason; // the stream ended in an error: told after the batch
     streamreadings::ByteMeter meter;
 
     bool ensureEngine();
@@ -240,7 +243,7 @@ bool StreamPlayer::Private::ensureEngine() {
     }
     for (const Followed& p : kFollowed)
         mpv_observe_property(mpv, 0, p.name, p.format);
-    mpv_request_log_messages(mpv, "error");
+    mpv_request_log_messages(mpv, "warn"); // the causes of failures
 
     // The render context must exist before a stream opens its video output.
     if (!view->attach(mpv)) {
@@ -304,12 +307,22 @@ void StreamPlayer::Private::drainEvents() {
     if (!mpv || draining)
         return; // a listener's nested event loop; the outer loop carries on
     draining = true;
+    // A listener may delete the player from a slot; then nothing of it may be touched.
     const QPointer<StreamPlayer> alive(q);
     while (mpv) {
         const mpv_event* event = mpv_wait_event(mpv, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
+        if (!alive)
+            return;
+    }
+    if (failureReason) {
+        const QString reason = engineSummary.isEmpty() ? *failureReason : engineSummary;
+        failureReason.reset();
+        fail(kErrorEngine, streamreadings::errorText(loadedLink, engineError, reason));
+        if (!alive)
+            return;
     }
     // Readings that came with this batch are in place before anyone hears of a change.
     settle();
@@ -341,6 +354,7 @@ void StreamPlayer::Private::handleEvent(const mpv_event& event) {
         if (entryId >= 0 && start->playlist_entry_id == entryId) {
             fileStarted = true;
             engineError.clear();
+            engineSummary.clear();
         }
         return;
     }
@@ -374,9 +388,8 @@ void StreamPlayer::Private::handleEvent(const mpv_event& event) {
             return;
         }
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            fail(kErrorEngine,
-                 streamreadings::errorText(loadedLink, engineError,
-                                           QString::fromUtf8(mpv_error_string(end->error))));
+            // The engine's messages on the cause come after this event: wait for them.
+            failureReason = QString::fromUtf8(mpv_error_string(end->error));
             return;
         }
         // The end of the clip, or a stop nobody here asked for.
@@ -405,21 +418,33 @@ void StreamPlayer::Private::handleEvent(const mpv_event& event) {
                                       : QVariantMap();
         const qint64 rate = cache.value(QStringLiteral("raw-input-rate")).toLongLong();
         meter.sample(rate, now());
+        // Media buffered from the start were received; after a seek they may not be.
         const QVariant end = cache.value(QStringLiteral("cache-end"));
-        meter.atLeast(streamreadings::mediaBytes(
-            startTime, end.isValid() ? std::optional<double>(end.toDouble()) : std::nullopt,
-            videoBitrate + audioBitrate));
+        if (!seeked)
+            meter.atLeast(streamreadings::mediaBytes(
+                startTime, end.isValid() ? std::optional<double>(end.toDouble()) : std::nullopt,
+                videoBitrate + audioBitrate));
         if (rate > 0 && contactTimer.isActive())
             contactTimer.start(); // data arrives: not silent
         return;
     }
     case MPV_EVENT_LOG_MESSAGE: {
+        if (!phase.active)
+            return;
         const auto* log = static_cast<const mpv_event_log_message*>(event.data);
         const QByteArray prefix(log->prefix);
-        // Sound and picture outputs report their own troubles; a stream's failure
-        // comes from the network and format layers.
-        if (phase.active && !prefix.startsWith("ao") && !prefix.startsWith("vo"))
-            engineError = QString::fromUtf8(log->text).trimmed();
+        QString text = QString::fromUtf8(log->text).trimmed();
+        if (prefix.startsWith("ao") || prefix.startsWith("vo") || text.isEmpty())
+            return; // sound and picture outputs report their own troubles
+        if (prefix == "stream" || prefix == "cplayer") {
+            engineSummary = text; // "Failed to open ...", "Failed to recognize file format."
+        } else {
+            // The cause, from the network and format layers ("http: HTTP error 404 ...").
+            static const QRegularExpression component(QStringLiteral("^[a-z0-9_]+: "));
+            if (prefix.startsWith("ffmpeg"))
+                text.remove(component);
+            engineError = text;
+        }
         return;
     }
     default:
@@ -525,12 +550,15 @@ void StreamPlayer::Private::resetReadings() {
     duration.reset();
     startTime.reset();
     seekable = false;
+    seeked = false;
     timePos = 0;
     videoShown = false;
     declaredBits = 0;
     videoBitrate = audioBitrate = 0;
     titleText.clear();
     engineError.clear();
+    engineSummary.clear();
+    failureReason.reset();
     meter.start(now());
 }
 
@@ -705,6 +733,7 @@ qint16 StreamPlayer::volume() const {
 void StreamPlayer::seek(qint32 positionMs) {
     if (!d->phase.active || d->failed || !d->mpv || length() <= 0)
         return;
+    d->seeked = true;
     const QByteArray seconds = QByteArray::number(std::max(0, positionMs) / 1000.0, 'f', 3);
     d->command(Request::Other, {"seek", seconds.constData(), "absolute"});
 }

@@ -78,13 +78,15 @@ QString titleFrom(const QVariantMap& metadata) {
     return radio.isEmpty() ? find(QStringLiteral("title")) : radio;
 }
 
-QString errorText(const QString& link, const QString& engineMessage, const QString& reason) {
-    QString detail = engineMessage.trimmed();
+QString errorText(const QString& link, const QString& cause, const QString& summary) {
+    QString detail = cause.trimmed();
     if (detail.isEmpty())
-        detail = reason.trimmed();
+        detail = summary.trimmed();
     if (detail.isEmpty())
         detail = QStringLiteral("the stream could not be opened");
-    return QStringLiteral("Could not play %1 (%2)").arg(link, detail);
+    if (detail.endsWith(u'.'))
+        detail.chop(1);
+    return QStringLiteral("Could not play %1: %2").arg(link, detail);
 }
 
 qint32 clampToInt32(qint64 v) {

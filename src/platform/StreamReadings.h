@@ -61,8 +61,8 @@ qint32 lengthMs(std::optional<double> durationSeconds, bool seekable);
 // The stream's own title: a radio stream's current title before the file's title tag.
 QString titleFrom(const QVariantMap& metadata);
 
-// The text of an error event: what went wrong, and with which stream.
-QString errorText(const QString& link, const QString& engineMessage, const QString& reason);
+// The text of an error event: the stream, and the cause the engine gave (else its summary).
+QString errorText(const QString& link, const QString& cause, const QString& summary);
 
 qint32 clampToInt32(qint64 v);
 

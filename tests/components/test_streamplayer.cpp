@@ -503,18 +503,20 @@ void TestStreamPlayer::titleIsAnnounced() {
 void TestStreamPlayer::failuresRaiseErrorWithText_data() {
     QTest::addColumn<QString>("link");
     QTest::addColumn<bool>("viaServer"); // false: the link is taken as it is
+    QTest::addColumn<QString>("cause");
 
     server().setResponse("/page.html", media("<html><body>not a clip</body></html>", "text/html"));
     QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:%1/tone.wav").arg(closedPort())
-                                 << false;
-    QTest::newRow("missing on the server") << "/nothing-here.wav" << true;
-    QTest::newRow("not a media file") << "/page.html" << true;
-    QTest::newRow("missing local file") << m_dir.filePath("absent.wav") << false;
+                                 << false << "Connection refused";
+    QTest::newRow("missing on the server") << "/nothing-here.wav" << true << "404 Not Found";
+    QTest::newRow("not a media file") << "/page.html" << true << "recognize file format";
+    QTest::newRow("missing local file") << m_dir.filePath("absent.wav") << false << "No such file";
 }
 
 void TestStreamPlayer::failuresRaiseErrorWithText() {
     QFETCH(QString, link);
     QFETCH(bool, viaServer);
+    QFETCH(QString, cause);
 
     StreamPlayer player;
     player.setVolume(0);
@@ -528,6 +530,9 @@ void TestStreamPlayer::failuresRaiseErrorWithText() {
     const QList<QVariant> args = errors.first();
     QCOMPARE(args.size(), 6);
     QVERIFY(!args.last().toString().trimmed().isEmpty());
+    // The text names the stream and the cause.
+    const QString text = args.last().toString();
+    QVERIFY2(text.contains(player.source()) && text.contains(cause), qPrintable(text));
 
     // One failure is one event, and the player can be used again afterwards.
     QTest::qWait(300);
