@@ -95,6 +95,9 @@ void VideoView::renderNow() {
     if (newFrame)
         m_haveFrame = true;
     if (!m_self->isVisible() || pixelSize(m_self).isEmpty()) {
+        // A hidden player hears of its new size only when shown again; take it now.
+        if (!m_self->isWindow() && m_self->parentWidget())
+            m_self->setGeometry(m_self->parentWidget()->rect());
         if (newFrame) {
             // A stream's first frame is drawn even unseen: the renderer sets itself up for
             // the picture (tens of milliseconds) before the area shows, not after.
