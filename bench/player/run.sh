@@ -148,6 +148,11 @@ for who in skyvane null x11; do
     f=$(median <<<"${first[$who]}")
     printf "%-34s %14s %14s %16s\n" "$name" "$(per_second "$c")" "$((r / 1024))" "$f"
 done
+if ((rounds > 1)); then
+    for who in skyvane null x11; do
+        echo "  $who rounds: CPU s ${cpu[$who]}| first frame ms ${first[$who]}"
+    done
+fi
 sw_window=$(median <<<"${window[skyvane]}")
 echo "Skyvane, click to end only:        $(per_second "$sw_window") CPU s per s"
 cpu_ratio=$(ratio "$(median <<<"${cpu[skyvane]}")" "$(median <<<"${cpu[x11]}")")
