@@ -84,9 +84,7 @@ SettingsStore::SettingsStore(const QString& filePath) {
 
 SettingsStore::~SettingsStore() = default;
 
-void SettingsStore::flush() {
-    m_settings->sync();
-}
+void SettingsStore::flush() { m_settings->sync(); }
 
 QString SettingsStore::fileName() const {
     return m_settings->fileName();
