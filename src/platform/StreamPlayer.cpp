@@ -510,6 +510,7 @@ void StreamPlayer::Private::applyProperty(const mpv_event_property& p, bool aske
         audioBitrate = number();
     }
 }
+
 // Brings the reported state in line with the stream's phase, with the buffering
 // percentage of the phase first.
 void StreamPlayer::Private::settle(bool ending) {
