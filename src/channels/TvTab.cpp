@@ -497,6 +497,13 @@ void TvTab::playStateChanged(PlayState state) {
 }
 
 void TvTab::bufferingProgress(int percent) {
+    // Reports arrive queued: one that finds the stream stopped, or playing again after a
+    // short wait, is out of date and must not cover the picture or the panel.
+    const PlayState now = d->player.playState();
+    if (now == PlayState::Stopped)
+        return;
+    if (percent < 100 && now != PlayState::Contacting && now != PlayState::Buffering)
+        return;
     const QString text = QStringLiteral("Buffering %1%").arg(percent);
     d->status.setPanelText(3, text);
     d->MessLabel->setText(text);

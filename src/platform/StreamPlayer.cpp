@@ -1,373 +1,650 @@
 #include "platform/StreamPlayer.h"
 
 #include "platform/Paths.h"
+#include "platform/StreamReadings.h"
+#include "platform/VideoViews.h"
 
-#include <QAudio>
-#include <QAudioOutput>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QMediaMetaData>
-#include <QMediaPlayer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <mpv/client.h>
+
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QVideoWidget>
+#include <QUrl>
 
 #include <algorithm>
-#include <limits>
+#include <atomic>
+#include <optional>
+
+using streamreadings::clampToInt32;
 
 namespace {
 
-constexpr PlayState kStopped = PlayState::Stopped;
-constexpr PlayState kContacting = PlayState::Contacting;
-constexpr PlayState kBuffering = PlayState::Buffering;
-constexpr PlayState kPlaying = PlayState::Playing;
-constexpr PlayState kPaused = PlayState::Paused;
-
 constexpr int kErrorSeverity = 2;
 constexpr int kDefaultContactTimeoutMs = 30000;
-constexpr int kSizeProbeTimeoutMs = 10000;
+constexpr int kRatePollMs = 500;
 
-qint32 clampToInt32(qint64 v) {
-    return qint32(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(),
-                                     std::numeric_limits<qint32>::max()));
+// Error codes of the error event.
+constexpr int kErrorInvalidAddress = 1;
+constexpr int kErrorNoAnswer = 2;
+constexpr int kErrorEngine = 3;
+
+// Schemes a channel may name: network streams and local files. Others reach devices or
+// the engine's own pseudo-protocols, which a channel list has no business opening.
+const QStringList& allowedSchemes() {
+    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"),
+                                     QStringLiteral("rtsp"), QStringLiteral("rtsps"),
+                                     QStringLiteral("rtmp"), QStringLiteral("rtmps"),
+                                     QStringLiteral("mms"),  QStringLiteral("mmsh"),
+                                     QStringLiteral("mmst"), QStringLiteral("file")};
+    return schemes;
 }
 
-// A link is an address when it starts with a scheme of two letters or more ("http:",
-// "rtsp:", "file:"); anything else is a path, Windows-style or native.
-QUrl mediaUrl(const QString& link) {
+// What the engine is asked to open for a channel's link: the address itself, or a
+// native path for a Windows-style or native path. Empty when it may not be opened.
+QString engineTarget(const QString& link) {
     const QString text = link.trimmed();
     if (text.isEmpty())
         return {};
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]+:"));
-    if (scheme.match(text).hasMatch())
-        return QUrl(text, QUrl::TolerantMode);
-    return QUrl::fromLocalFile(platform::resolveText(text));
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]+):"));
+    const QRegularExpressionMatch m = scheme.match(text);
+    if (!m.hasMatch())
+        return platform::resolveText(text);
+    if (!allowedSchemes().contains(m.captured(1).toLower()))
+        return {};
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid())
+        return {};
+    return url.isLocalFile() ? url.toLocalFile() : text;
 }
 
-QString fallbackErrorText(QMediaPlayer::Error error, const QString& link) {
-    switch (error) {
-    case QMediaPlayer::FormatError:
-        return QStringLiteral("The stream's format is not supported: %1").arg(link);
-    case QMediaPlayer::NetworkError:
-        return QStringLiteral("A network error stopped the stream: %1").arg(link);
-    case QMediaPlayer::AccessDeniedError:
-        return QStringLiteral("Access to the stream was refused: %1").arg(link);
+QVariant fromNode(const mpv_node& node) {
+    switch (node.format) {
+    case MPV_FORMAT_STRING:
+        return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG:
+        return bool(node.u.flag);
+    case MPV_FORMAT_INT64:
+        return qint64(node.u.int64);
+    case MPV_FORMAT_DOUBLE:
+        return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        for (int i = 0; i < node.u.list->num; ++i)
+            list << fromNode(node.u.list->values[i]);
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i)
+            map.insert(QString::fromUtf8(node.u.list->keys[i]), fromNode(node.u.list->values[i]));
+        return map;
+    }
     default:
-        return QStringLiteral("The stream could not be played: %1").arg(link);
+        return {};
     }
 }
 
-// The picture area; in full-screen view Esc or a double click brings it back.
-class PictureWidget : public QVideoWidget {
-public:
-    using QVideoWidget::QVideoWidget;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (isFullScreen() && event->key() == Qt::Key_Escape) {
-            setFullScreen(false);
-            event->accept();
-            return;
-        }
-        QVideoWidget::keyPressEvent(event);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (isFullScreen()) {
-            setFullScreen(false);
-            return;
-        }
-        QVideoWidget::mouseDoubleClickEvent(event);
-    }
+// Properties the player follows. Change events keep them current; a stream that opens
+// asks for each afresh, since the engine reports no change when a value equals the one
+// it reported for the stream before.
+struct Followed {
+    const char* name;
+    mpv_format format;
+    bool askOnOpen;
 };
+
+constexpr Followed kFollowed[] = {
+    {"duration", MPV_FORMAT_DOUBLE, true},
+    {"seekable", MPV_FORMAT_FLAG, true},
+    {"track-list", MPV_FORMAT_NODE, true},
+    {"metadata", MPV_FORMAT_NODE, true},
+    {"demuxer-start-time", MPV_FORMAT_DOUBLE, true},
+    {"paused-for-cache", MPV_FORMAT_FLAG, false},
+    {"cache-buffering-state", MPV_FORMAT_INT64, false},
+    {"time-pos", MPV_FORMAT_DOUBLE, false},
+    {"video-bitrate", MPV_FORMAT_DOUBLE, false},
+    {"audio-bitrate", MPV_FORMAT_DOUBLE, false},
+};
+
+// Replies to our own requests carry their kind and the stream generation they belong to.
+enum class Request : quint64 { Load = 1, RatePoll = 2, Refresh = 3, Other = 4 };
+constexpr int kKindShift = 56;
+
+quint64 requestTag(Request kind, quint64 generation) {
+    return (quint64(kind) << kKindShift) | (generation & ((quint64(1) << kKindShift) - 1));
+}
+Request requestKind(quint64 tag) {
+    return Request(tag >> kKindShift);
+}
+quint64 requestGeneration(quint64 tag) {
+    return tag & ((quint64(1) << kKindShift) - 1);
+}
 
 } // namespace
 
 struct StreamPlayer::Private {
     StreamPlayer* q;
-    QMediaPlayer* player = nullptr;
-    QAudioOutput* audio = nullptr;
-    PictureWidget* picture = nullptr;
-    QNetworkAccessManager* network = nullptr;
-    QPointer<QNetworkReply> sizeProbe;
+    mpv_handle* mpv = nullptr;
+    bool engineFailed = false;
+    platform::VideoView* view = nullptr;
+    std::atomic<bool> eventsQueued{false};
+    bool draining = false;
     QTimer contactTimer;
+    QTimer rateTimer;
+    QElapsedTimer clock;
 
     QString link;
     QString controls;
     bool autoStart = false;
-    bool loaded = false;    // the player holds `link` as its source
-    bool failed = false;    // the current attempt raised its error
-    bool prerolled = false; // the backend has loaded the clip: duration, picture known
-    PlayState state = kStopped;
-    int lastPercent = -1;
-    int batch = 0; // >0 while one of our own calls drives the player
     qint16 volume = 100;
     bool keepAspect = true;
 
-    QString titleText;
-    qint64 declaredBitrate = 0;
-    qint64 clipBytes = -1;
+    // The current stream.
+    quint64 generation = 0;     // bumped by every start and stop
+    bool awaitingEntry = false; // the load request's reply (with the entry id) is due
+    qint64 entryId = -1;        // the engine's playlist entry of the current stream
+    bool fileStarted = false;   // the engine has begun that entry
+    QString loadedLink;         // the link the current stream was started from
+    bool failed = false;        // the current attempt raised its error
+    streamreadings::Phase phase;
+    PlayState state = PlayState::Stopped;
+    int lastPercent = -1;   // the last buffering percentage reported in this phase
+    int pendingPercent = 0; // the highest fill level of the current wait for data
+    // The stream's tracks and seekability, as asked for once it opened.
+    bool tracksKnown = false;
+    bool seekableKnown = false;
 
-    void ensurePlayer();
-    void applyVolume();
-    PlayState mappedState() const;
-    void updateState();
-    void beginBatch() { ++batch; }
-    void endBatch() {
-        if (--batch == 0)
-            updateState();
-    }
-    void unload();
-    void resetClipInfo();
-    void probeSize(const QUrl& url);
-    void raiseError(QMediaPlayer::Error error, const QString& text);
-    void onMetaData();
-    void onBufferProgress(float progress);
-    qint64 averageFromSize() const;
+    // Readings of the current stream.
+    std::optional<double> duration;
+    std::optional<double> startTime; // of the stream's first media
+    bool seekable = false;
+    bool seeked = false; // the stream was moved to another position
+    double timePos = 0;
+    bool videoShown = false;
+    qint64 declaredBits = 0;
+    double videoBitrate = 0;
+    double audioBitrate = 0;
+    QString titleText;
+    QString engineError;                  // the last complaint of the network or format layers
+    QString engineSummary;                // the player core's own word on it
+    std::optional<QString> failureReason; // the stream ended in an error: told after the batch
+    streamreadings::ByteMeter meter;
+
+    bool ensureEngine();
+    void ensureView();
+    void destroyEngine();
+    static void wakeup(void* self);
+    void drainEvents();
+    void handleEvent(const mpv_event& event);
+    void applyProperty(const mpv_event_property& property, bool asked);
+    void settle(bool ending = false);
+    void startStream(const QString& target);
+    void endStream(bool sendStop);
+    void resetReadings();
+    void fail(int code, const QString& text);
+    void command(Request kind, std::initializer_list<const char*> args);
+    void setFlag(const char* name, bool on);
+    void setDouble(const char* name, double value);
+    qint64 now() const { return clock.elapsed(); }
 };
 
-// The media backend is set up on first use: it costs start-up time, and a program that
-// plays nothing at start need not pay for it.
-void StreamPlayer::Private::ensurePlayer() {
-    if (player)
-        return;
-    picture = new PictureWidget(q);
-    picture->setAspectRatioMode(keepAspect ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
-    q->layout()->addWidget(picture);
-    q->setFocusProxy(picture);
+bool StreamPlayer::Private::ensureEngine() {
+    if (mpv)
+        return true;
+    if (engineFailed)
+        return false;
+    ensureView();
+    mpv = mpv_create();
+    if (!mpv) {
+        engineFailed = true;
+        return false;
+    }
+    const auto option = [this](const char* name, const QByteArray& value) {
+        mpv_set_option_string(mpv, name, value.constData());
+    };
+    // A library inside a program: no user configuration, scripts, key bindings,
+    // terminal output or helper programs of the mpv player.
+    option("config", "no");
+    option("terminal", "no");
+    option("load-scripts", "no");
+    option("ytdl", "no");
+    option("input-default-bindings", "no");
+    option("input-vo-keyboard", "no");
+    option("osc", "no");
+    option("osd-level", "0");
+    option("load-stats-overlay", "no");
+    option("load-osd-console", "no");
+    option("load-auto-profiles", "no");
+    option("sub-auto", "no");
+    option("audio-file-auto", "no");
+    option("idle", "yes");
+    option("keep-open", "no");
+    option("vo", "libmpv");
+    option("hwdec", "no");
+    option("gpu-hwdec-interop", "no");
+    // The desktop's sound servers, else the sound card; with none of them (a server, a
+    // test run) playback goes on without sound.
+    option("ao", "pipewire,pulse,alsa");
+    option("audio-fallback-to-null", "yes");
+    // Frames are drawn on the GUI thread as they fall due, never waited for there.
+    option("video-timing-offset", "0");
+    // A desktop program plays for hours: keep the read-ahead and the back buffer modest.
+    option("demuxer-max-bytes", "64MiB");
+    option("demuxer-max-back-bytes", "16MiB");
+    option("volume-max", "100");
+    option("volume", QByteArray::number(volume));
+    option("keepaspect", keepAspect ? "yes" : "no");
+    if (mpv_initialize(mpv) < 0) {
+        mpv_terminate_destroy(mpv);
+        mpv = nullptr;
+        engineFailed = true;
+        return false;
+    }
+    for (const Followed& p : kFollowed)
+        mpv_observe_property(mpv, 0, p.name, p.format);
+    mpv_request_log_messages(mpv, "warn"); // the causes of failures
 
-    player = new QMediaPlayer(q);
-    audio = new QAudioOutput(q);
-    player->setAudioOutput(audio);
-    player->setVideoOutput(picture);
-    applyVolume();
-
-    QObject::connect(player, &QMediaPlayer::playbackStateChanged, q, [this] { updateState(); });
-    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, q,
-                     [this](QMediaPlayer::MediaStatus status) {
-                         if (status == QMediaPlayer::LoadedMedia && loaded)
-                             prerolled = true;
-                         updateState();
-                     });
-    QObject::connect(player, &QMediaPlayer::positionChanged, q, [this](qint64 position) {
-        if (position > 0 && loaded && !prerolled) {
-            prerolled = true;
-            updateState();
+    // The render context must exist before a stream opens its video output.
+    if (!view->attach(mpv)) {
+        if (qstrcmp(view->kind(), "opengl") == 0) {
+            delete view->widget();
+            view = nullptr;
+            view = new platform::SoftwareVideoView(q);
+            view->widget()->setObjectName(QStringLiteral("picture"));
+            view->widget()->show();
+            q->setFocusProxy(view->widget());
         }
-    });
-    QObject::connect(player, &QMediaPlayer::bufferProgressChanged, q,
-                     [this](float progress) { onBufferProgress(progress); });
-    QObject::connect(player, &QMediaPlayer::metaDataChanged, q, [this] { onMetaData(); });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, q,
-                     [this](QMediaPlayer::Error error, const QString& text) {
-                         if (error != QMediaPlayer::NoError)
-                             raiseError(error, text);
-                     });
+        if (!view->attach(mpv)) {
+            mpv_terminate_destroy(mpv);
+            mpv = nullptr;
+            engineFailed = true;
+            return false;
+        }
+    }
+    mpv_set_wakeup_callback(mpv, &Private::wakeup, this);
+    return true;
 }
 
-void StreamPlayer::Private::applyVolume() {
-    if (!audio)
+// The picture area is made on first use: it costs start-up time, and a program that
+// plays nothing at start need not pay for it.
+void StreamPlayer::Private::ensureView() {
+    if (view)
         return;
-    // The slider is perceptual; the output wants a linear factor.
-    audio->setVolume(float(QAudio::convertVolume(volume / 100.0, QAudio::LogarithmicVolumeScale,
-                                                 QAudio::LinearVolumeScale)));
+    const bool software = qEnvironmentVariable("SKYVANE_VIDEO_OUTPUT") == QLatin1String("software");
+    if (!software && platform::GlVideoView::available())
+        view = new platform::GlVideoView(q);
+    else
+        view = new platform::SoftwareVideoView(q);
+    view->widget()->setObjectName(QStringLiteral("picture"));
+    view->widget()->show();
+    q->setFocusProxy(view->widget());
 }
 
-PlayState StreamPlayer::Private::mappedState() const {
-    if (!loaded || failed)
-        return kStopped;
-    switch (player->playbackState()) {
-    case QMediaPlayer::StoppedState:
-        return kStopped;
-    case QMediaPlayer::PausedState:
-        return kPaused;
-    case QMediaPlayer::PlayingState:
-        break;
-    }
-    switch (player->mediaStatus()) {
-    case QMediaPlayer::NoMedia:
-    case QMediaPlayer::LoadingMedia:
-        return kContacting;
-    case QMediaPlayer::LoadedMedia:
-        // Reported between a first "buffered" and the start of playback.
-        return state == kStopped || state == kPaused ? kContacting : state;
-    case QMediaPlayer::BufferingMedia:
-        // Enough data to go on playing; only a first fill counts as buffering.
-        return state == kPlaying ? kPlaying : kBuffering;
-    case QMediaPlayer::StalledMedia:
-        return kBuffering;
-    case QMediaPlayer::BufferedMedia:
-        // A fill can complete before the clip is loaded; until then whether it shows a
-        // picture and how long it lasts are not known, and listeners ask for both.
-        return prerolled ? kPlaying : kBuffering;
-    case QMediaPlayer::EndOfMedia:
-    case QMediaPlayer::InvalidMedia:
-        return kStopped;
-    }
-    return kStopped;
+void StreamPlayer::Private::destroyEngine() {
+    if (!mpv)
+        return;
+    // No engine thread may call into us from here on; then the render context goes
+    // before the engine, as the render API requires.
+    mpv_set_wakeup_callback(mpv, nullptr, nullptr);
+    if (view)
+        view->detach();
+    mpv_terminate_destroy(mpv);
+    mpv = nullptr;
 }
 
-void StreamPlayer::Private::updateState() {
-    if (batch > 0)
+// Called on an engine thread, with the engine's locks held: only queue the work.
+void StreamPlayer::Private::wakeup(void* self) {
+    auto* d = static_cast<Private*>(self);
+    if (d->eventsQueued.exchange(true))
         return;
-    if (loaded && !failed && player->mediaStatus() == QMediaPlayer::InvalidMedia &&
-        player->playbackState() != QMediaPlayer::StoppedState) {
-        raiseError(QMediaPlayer::FormatError, QString());
+    QMetaObject::invokeMethod(
+        d->q, [d] { d->drainEvents(); }, Qt::QueuedConnection);
+}
+
+void StreamPlayer::Private::drainEvents() {
+    eventsQueued = false;
+    if (!mpv || draining)
+        return; // a listener's nested event loop; the outer loop carries on
+    draining = true;
+    // A listener may delete the player from a slot; then nothing of it may be touched.
+    const QPointer<StreamPlayer> alive(q);
+    while (mpv) {
+        const mpv_event* event = mpv_wait_event(mpv, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+        if (!alive)
+            return;
+    }
+    if (failureReason) {
+        const QString reason = engineSummary.isEmpty() ? *failureReason : engineSummary;
+        failureReason.reset();
+        fail(kErrorEngine, streamreadings::errorText(loadedLink, engineError, reason));
+        if (!alive)
+            return;
+    }
+    // Readings that came with this batch are in place before anyone hears of a change.
+    settle();
+    if (alive)
+        draining = false;
+}
+
+void StreamPlayer::Private::handleEvent(const mpv_event& event) {
+    switch (event.event_id) {
+    case MPV_EVENT_COMMAND_REPLY: {
+        const quint64 tag = event.reply_userdata;
+        if (requestKind(tag) != Request::Load || requestGeneration(tag) != generation ||
+            !awaitingEntry)
+            return;
+        awaitingEntry = false;
+        if (event.error < 0) {
+            fail(kErrorEngine,
+                 streamreadings::errorText(loadedLink, {},
+                                           QString::fromUtf8(mpv_error_string(event.error))));
+            return;
+        }
+        const auto* result = static_cast<const mpv_event_command*>(event.data);
+        const QVariantMap map = fromNode(result->result).toMap();
+        entryId = map.value(QStringLiteral("playlist_entry_id"), -1).toLongLong();
         return;
     }
-    const PlayState next = mappedState();
-    if (next == state)
+    case MPV_EVENT_START_FILE: {
+        const auto* start = static_cast<const mpv_event_start_file*>(event.data);
+        if (entryId >= 0 && start->playlist_entry_id == entryId) {
+            fileStarted = true;
+            engineError.clear();
+            engineSummary.clear();
+        }
         return;
-    if (next == kPlaying && lastPercent != 100) {
-        // Local clips need no buffering, but listeners still learn the fill is complete.
+    }
+    case MPV_EVENT_FILE_LOADED:
+        // Carries no entry: it belongs to the entry begun last.
+        if (fileStarted && phase.active && !phase.opened) {
+            phase.opened = true;
+            for (const Followed& p : kFollowed) {
+                if (p.askOnOpen)
+                    mpv_get_property_async(mpv, requestTag(Request::Refresh, generation), p.name,
+                                           p.format);
+            }
+            if (state == PlayState::Contacting || state == PlayState::Buffering)
+                contactTimer.start();
+        }
+        return;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        if (fileStarted && phase.opened)
+            phase.started = true;
+        return;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (entryId < 0 || end->playlist_entry_id != entryId)
+            return;
+        settle(true); // a short clip can start and end in one batch: tell both
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT && end->playlist_insert_id > 0) {
+            // A playlist file (.pls, .m3u): its first entry plays next.
+            entryId = end->playlist_insert_id;
+            fileStarted = false;
+            phase.opened = phase.started = false;
+            return;
+        }
+        if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            // The engine's messages on the cause come after this event: wait for them.
+            failureReason = QString::fromUtf8(mpv_error_string(end->error));
+            return;
+        }
+        // The end of the clip, or a stop nobody here asked for.
+        endStream(false);
+        return;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE:
+        applyProperty(*static_cast<const mpv_event_property*>(event.data), false);
+        return;
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        if (requestGeneration(event.reply_userdata) != generation || !phase.active)
+            return;
+        if (requestKind(event.reply_userdata) == Request::Refresh) {
+            // An error reply (no duration for a live stream) still tells the value.
+            mpv_event_property p = *static_cast<const mpv_event_property*>(event.data);
+            if (event.error < 0)
+                p.format = MPV_FORMAT_NONE;
+            applyProperty(p, true);
+            return;
+        }
+        if (requestKind(event.reply_userdata) != Request::RatePoll)
+            return;
+        const auto* p = static_cast<const mpv_event_property*>(event.data);
+        const QVariantMap cache = event.error >= 0 && p->format == MPV_FORMAT_NODE
+                                      ? fromNode(*static_cast<const mpv_node*>(p->data)).toMap()
+                                      : QVariantMap();
+        const qint64 rate = cache.value(QStringLiteral("raw-input-rate")).toLongLong();
+        meter.sample(rate, now());
+        // Media buffered from the start were received; after a seek they may not be.
+        const QVariant end = cache.value(QStringLiteral("cache-end"));
+        if (!seeked)
+            meter.atLeast(streamreadings::mediaBytes(
+                startTime, end.isValid() ? std::optional<double>(end.toDouble()) : std::nullopt,
+                videoBitrate + audioBitrate));
+        if (rate > 0 && contactTimer.isActive())
+            contactTimer.start(); // data arrives: not silent
+        return;
+    }
+    case MPV_EVENT_LOG_MESSAGE: {
+        if (!phase.active)
+            return;
+        const auto* log = static_cast<const mpv_event_log_message*>(event.data);
+        const QByteArray prefix(log->prefix);
+        QString text = QString::fromUtf8(log->text).trimmed();
+        if (prefix.startsWith("ao") || prefix.startsWith("vo") || text.isEmpty())
+            return; // sound and picture outputs report their own troubles
+        if (prefix == "stream" || prefix == "cplayer") {
+            engineSummary = text; // "Failed to open ...", "Failed to recognize file format."
+        } else {
+            // The cause, from the network and format layers ("http: HTTP error 404 ...").
+            static const QRegularExpression component(QStringLiteral("^[a-z0-9_]+: "));
+            if (prefix.startsWith("ffmpeg"))
+                text.remove(component);
+            engineError = text;
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void StreamPlayer::Private::applyProperty(const mpv_event_property& p, bool asked) {
+    if (!fileStarted || !phase.active)
+        return; // values of a stream that is gone, or not begun yet
+    const bool present = p.format != MPV_FORMAT_NONE && p.data;
+    const auto flag = [&] { return present && *static_cast<const int*>(p.data) != 0; };
+    const auto number = [&] { return present ? *static_cast<const double*>(p.data) : 0.0; };
+    const auto node = [&] {
+        return present ? fromNode(*static_cast<const mpv_node*>(p.data)) : QVariant();
+    };
+    const QByteArray name(p.name);
+    if (name == "duration") {
+        duration = present ? std::optional<double>(number()) : std::nullopt;
+    } else if (name == "demuxer-start-time") {
+        startTime = present ? std::optional<double>(number()) : std::nullopt;
+    } else if (name == "seekable") {
+        seekable = flag();
+        seekableKnown = seekableKnown || asked;
+    } else if (name == "paused-for-cache") {
+        phase.waitingForData = flag() && phase.started;
+    } else if (name == "cache-buffering-state") {
+        // 100 while nothing waits; during a wait the fill level can dip, the phase's
+        // progress does not.
+        const int level = present ? int(*static_cast<const int64_t*>(p.data)) : 100;
+        if (level < 100)
+            pendingPercent = std::max(pendingPercent, std::max(0, level));
+        if (phase.waitingForData && contactTimer.isActive())
+            contactTimer.start();
+    } else if (name == "time-pos") {
+        timePos = std::max(0.0, number());
+    } else if (name == "track-list") {
+        bool video = false;
+        qint64 declared = 0;
+        for (const QVariant& t : node().toList()) {
+            const QVariantMap track = t.toMap();
+            if (!track.value(QStringLiteral("selected")).toBool())
+                continue;
+            if (track.value(QStringLiteral("type")).toString() == QLatin1String("video") &&
+                !track.value(QStringLiteral("albumart")).toBool() &&
+                !track.value(QStringLiteral("image")).toBool())
+                video = true;
+            declared +=
+                std::max<qint64>(0, track.value(QStringLiteral("demux-bitrate")).toLongLong());
+        }
+        videoShown = video;
+        declaredBits = declared;
+        tracksKnown = tracksKnown || asked;
+    } else if (name == "metadata") {
+        const QString title = streamreadings::titleFrom(node().toMap());
+        if (!title.isEmpty() && title != titleText) {
+            titleText = title;
+            emit q->textNotification(title);
+        }
+    } else if (name == "video-bitrate") {
+        videoBitrate = number();
+    } else if (name == "audio-bitrate") {
+        audioBitrate = number();
+    }
+}
+
+// Brings the reported state in line with the stream's phase, with the buffering
+// percentage of the phase first.
+void StreamPlayer::Private::settle(bool ending) {
+    PlayState next = streamreadings::stateOf(phase);
+    // Listeners ask for the picture and the length when playback starts: hold "playing"
+    // until the engine has told both (unless the stream is over already).
+    if (next == PlayState::Playing && !(tracksKnown && seekableKnown) && !ending)
+        next = PlayState::Buffering;
+    if (next == PlayState::Buffering && phase.opened) {
+        if (state != PlayState::Buffering)
+            lastPercent = -1; // a new buffering phase
+        const int percent = phase.waitingForData ? pendingPercent : 0;
+        if (percent > lastPercent) {
+            lastPercent = percent;
+            emit q->bufferingProgress(0, percent);
+        }
+    } else if (next == PlayState::Playing && lastPercent != 100) {
         lastPercent = 100;
+        pendingPercent = 0;
         emit q->bufferingProgress(0, 100);
     }
+    if (next == state)
+        return;
     state = next;
-    if (state == kContacting || state == kBuffering)
+    if (state == PlayState::Contacting || state == PlayState::Buffering)
         contactTimer.start();
     else
         contactTimer.stop();
     emit q->playStateChanged(state);
 }
 
-void StreamPlayer::Private::unload() {
-    contactTimer.stop();
-    if (sizeProbe)
-        sizeProbe->abort();
-    if (loaded) {
-        loaded = false;
-        // Dropping the source closes the connection at once; the backend's own stop
-        // waits for the pipeline to settle.
-        player->setSource(QUrl());
-    }
-}
-
-void StreamPlayer::Private::resetClipInfo() {
-    titleText.clear();
-    prerolled = false;
-    declaredBitrate = 0;
-    clipBytes = -1;
+void StreamPlayer::Private::resetReadings() {
+    phase = {};
+    fileStarted = false;
     lastPercent = -1;
+    pendingPercent = 0;
+    tracksKnown = seekableKnown = false;
+    duration.reset();
+    startTime.reset();
+    seekable = false;
+    seeked = false;
+    timePos = 0;
+    videoShown = false;
+    declaredBits = 0;
+    videoBitrate = audioBitrate = 0;
+    titleText.clear();
+    engineError.clear();
+    engineSummary.clear();
+    failureReason.reset();
+    meter.start(now());
 }
 
-// The backend reports no byte counts, so the clip's size (with its duration) gives the
-// average rate when the stream declares no bit rate of its own.
-void StreamPlayer::Private::probeSize(const QUrl& url) {
-    if (url.isLocalFile()) {
-        const QFileInfo info(url.toLocalFile());
-        clipBytes = info.isFile() ? info.size() : -1;
-        return;
-    }
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return;
-    if (!network)
-        network = new QNetworkAccessManager(q);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kSizeProbeTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network->head(request);
-    sizeProbe = reply;
-    QObject::connect(reply, &QNetworkReply::finished, q, [this, reply] {
-        reply->deleteLater();
-        if (reply != sizeProbe || reply->error() != QNetworkReply::NoError)
-            return;
-        bool ok = false;
-        const qint64 size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        if (ok && size > 0)
-            clipBytes = size;
-    });
+void StreamPlayer::Private::startStream(const QString& target) {
+    ++generation;
+    resetReadings();
+    failed = false;
+    loadedLink = link;
+    entryId = -1;
+    awaitingEntry = true;
+    phase.active = true;
+    view->clear();
+    setFlag("pause", false);
+    command(Request::Load, {"loadfile", target.toUtf8().constData(), "replace"});
+    rateTimer.start();
+    settle();
 }
 
-void StreamPlayer::Private::raiseError(QMediaPlayer::Error error, const QString& text) {
-    if (failed || !loaded)
-        return; // the backend reports one failure as several errors
-    failed = true;
-    const QString source = link;
-    const QString message =
-        text.trimmed().isEmpty() ? fallbackErrorText(error, source) : text.trimmed();
-    // The backend stays "playing" after an error; drop the pipeline once its own
-    // signal handling is over.
-    QTimer::singleShot(0, q, [this] {
-        if (failed)
-            unload();
-    });
+void StreamPlayer::Private::endStream(bool sendStop) {
+    if (sendStop && phase.active && mpv)
+        command(Request::Other, {"stop"});
+    ++generation;
+    awaitingEntry = false;
+    entryId = -1;
+    resetReadings();
+    rateTimer.stop();
     contactTimer.stop();
-    if (state != kStopped) {
-        state = kStopped;
-        emit q->playStateChanged(state);
-    }
-    emit q->errorOccurred(kErrorSeverity, int(error), 0, source, QString(), message);
+    if (view && view->isFullScreen())
+        view->setFullScreen(false);
+    settle();
 }
 
-void StreamPlayer::Private::onMetaData() {
-    const QMediaMetaData meta = player->metaData();
-    const qint64 audioRate = meta.value(QMediaMetaData::AudioBitRate).toLongLong();
-    const qint64 videoRate = meta.value(QMediaMetaData::VideoBitRate).toLongLong();
-    declaredBitrate = qMax<qint64>(0, audioRate) + qMax<qint64>(0, videoRate);
-    const QString title = meta.stringValue(QMediaMetaData::Title).trimmed();
-    if (!title.isEmpty() && title != titleText) {
-        titleText = title;
-        emit q->textNotification(title);
-    }
-}
-
-void StreamPlayer::Private::onBufferProgress(float progress) {
-    if (!loaded || failed || player->playbackState() != QMediaPlayer::PlayingState)
-        return; // the backend refills after a stop as well; nobody is waiting for that
-    const int percent = std::clamp(qRound(progress * 100), 0, 100);
-    if (percent == lastPercent)
+void StreamPlayer::Private::fail(int code, const QString& text) {
+    if (failed || !phase.active)
         return;
-    lastPercent = percent;
-    if (state == kContacting || state == kBuffering)
-        contactTimer.start();
-    emit q->bufferingProgress(0, percent);
+    failed = true;
+    endStream(true);
+    failed = true; // kept until the next start: the link must be loaded again
+    emit q->errorOccurred(kErrorSeverity, code, 0, loadedLink, QString(), text);
 }
 
-qint64 StreamPlayer::Private::averageFromSize() const {
-    const qint64 duration = player->duration();
-    if (clipBytes <= 0 || duration <= 0)
-        return 0;
-    return clipBytes * 8000 / duration;
+void StreamPlayer::Private::command(Request kind, std::initializer_list<const char*> args) {
+    std::vector<const char*> argv(args);
+    argv.push_back(nullptr);
+    mpv_command_async(mpv, requestTag(kind, generation), argv.data());
+}
+
+void StreamPlayer::Private::setFlag(const char* name, bool on) {
+    int value = on ? 1 : 0;
+    mpv_set_property_async(mpv, requestTag(Request::Other, generation), name, MPV_FORMAT_FLAG,
+                           &value);
+}
+
+void StreamPlayer::Private::setDouble(const char* name, double value) {
+    mpv_set_property_async(mpv, requestTag(Request::Other, generation), name, MPV_FORMAT_DOUBLE,
+                           &value);
 }
 
 StreamPlayer::StreamPlayer(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>()) {
     d->q = this;
+    d->clock.start();
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 
     d->contactTimer.setSingleShot(true);
     d->contactTimer.setInterval(kDefaultContactTimeoutMs);
     connect(&d->contactTimer, &QTimer::timeout, this, [this] {
-        const QString host = mediaUrl(d->link).host();
-        d->raiseError(
-            QMediaPlayer::NetworkError,
-            QStringLiteral("No answer while contacting %1").arg(host.isEmpty() ? d->link : host));
+        const QString host = QUrl(d->loadedLink.trimmed()).host();
+        d->fail(kErrorNoAnswer, QStringLiteral("No answer while contacting %1")
+                                    .arg(host.isEmpty() ? d->loadedLink : host));
+    });
+    d->rateTimer.setInterval(kRatePollMs);
+    connect(&d->rateTimer, &QTimer::timeout, this, [this] {
+        if (d->mpv && d->phase.active)
+            mpv_get_property_async(d->mpv, requestTag(Request::RatePoll, d->generation),
+                                   "demuxer-cache-state", MPV_FORMAT_NODE);
     });
 }
 
 StreamPlayer::~StreamPlayer() {
-    // The player goes first, while its outputs still exist, and tells us nothing more.
     d->contactTimer.stop();
-    if (d->player) {
-        d->player->disconnect(this);
-        delete d->player;
-        d->player = nullptr;
-    }
-    if (d->sizeProbe) {
-        d->sizeProbe->disconnect(this);
-        d->sizeProbe->abort();
-    }
+    d->rateTimer.stop();
+    d->destroyEngine();
 }
 
 void StreamPlayer::setSource(const QString& link) {
@@ -395,57 +672,59 @@ void StreamPlayer::setControls(const QString& controls) {
 void StreamPlayer::play() {
     if (d->link.trimmed().isEmpty())
         return;
-    const QUrl url = mediaUrl(d->link);
-    d->ensurePlayer();
-    d->beginBatch();
-    if (d->failed || !d->loaded || d->player->source() != url) {
-        d->unload();
-        d->failed = false;
-        d->resetClipInfo();
-        if (!url.isValid()) {
-            d->endBatch();
-            emit errorOccurred(kErrorSeverity, int(QMediaPlayer::ResourceError), 0, d->link,
-                               QString(),
-                               QStringLiteral("Invalid stream address: %1").arg(d->link));
-            return;
+    if (d->phase.active && !d->failed && d->loadedLink == d->link) {
+        // The same stream: go on where it was.
+        if (d->phase.pausedByUser) {
+            d->phase.pausedByUser = false;
+            d->setFlag("pause", false);
+            d->settle();
         }
-        d->player->setSource(url);
-        d->loaded = true;
-        d->probeSize(url);
+        return;
     }
-    d->player->play();
-    d->endBatch();
+    const QString target = engineTarget(d->link);
+    if (target.isEmpty()) {
+        d->endStream(true);
+        emit errorOccurred(kErrorSeverity, kErrorInvalidAddress, 0, d->link, QString(),
+                           QStringLiteral("Invalid stream address: %1").arg(d->link));
+        return;
+    }
+    if (!d->ensureEngine()) {
+        d->endStream(false);
+        emit errorOccurred(kErrorSeverity, kErrorEngine, 0, d->link, QString(),
+                           QStringLiteral("The media engine could not be started."));
+        return;
+    }
+    d->startStream(target);
 }
 
 void StreamPlayer::pause() {
-    if (!d->loaded || d->failed)
+    if (!d->phase.active || d->failed || d->phase.pausedByUser)
         return;
-    d->beginBatch();
-    d->player->pause();
-    d->endBatch();
+    d->phase.pausedByUser = true;
+    d->setFlag("pause", true);
+    d->settle();
 }
 
 void StreamPlayer::stop() {
-    d->beginBatch();
-    d->unload();
     d->failed = false;
-    d->endBatch();
+    d->endStream(true);
 }
 
 void StreamPlayer::fullScreen() {
-    d->ensurePlayer();
-    d->picture->setFullScreen(true);
+    d->ensureView();
+    d->view->setFullScreen(true);
 }
 
 void StreamPlayer::setMaintainAspect(bool keep) {
     d->keepAspect = keep;
-    if (d->picture)
-        d->picture->setAspectRatioMode(keep ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
+    if (d->mpv)
+        d->setFlag("keepaspect", keep);
 }
 
 void StreamPlayer::setVolume(qint16 volume) {
     d->volume = std::clamp<qint16>(volume, 0, 100);
-    d->applyVolume();
+    if (d->mpv)
+        d->setDouble("volume", d->volume);
 }
 
 qint16 StreamPlayer::volume() const {
@@ -453,9 +732,11 @@ qint16 StreamPlayer::volume() const {
 }
 
 void StreamPlayer::seek(qint32 positionMs) {
-    if (!d->loaded || d->failed || !d->player->isSeekable())
+    if (!d->phase.active || d->failed || !d->mpv || length() <= 0)
         return;
-    d->player->setPosition(qMax<qint64>(0, positionMs));
+    d->seeked = true;
+    const QByteArray seconds = QByteArray::number(std::max(0, positionMs) / 1000.0, 'f', 3);
+    d->command(Request::Other, {"seek", seconds.constData(), "absolute"});
 }
 
 PlayState StreamPlayer::playState() const {
@@ -463,34 +744,35 @@ PlayState StreamPlayer::playState() const {
 }
 
 qint32 StreamPlayer::position() const {
-    return d->loaded ? clampToInt32(d->player->position()) : 0;
+    return d->phase.active ? clampToInt32(qint64(d->timePos * 1000.0)) : 0;
 }
 
 qint32 StreamPlayer::length() const {
-    return d->loaded ? clampToInt32(d->player->duration()) : 0;
+    return d->phase.active ? streamreadings::lengthMs(d->duration, d->seekable) : 0;
 }
 
-// The rate the stream declares for itself, else the clip's average.
 qint32 StreamPlayer::bandwidth() const {
-    if (!d->loaded)
+    if (!d->phase.active)
         return 0;
-    return clampToInt32(d->declaredBitrate > 0 ? d->declaredBitrate : d->averageFromSize());
+    const qint64 declared =
+        d->declaredBits > 0 ? d->declaredBits : qint64(d->videoBitrate + d->audioBitrate);
+    return clampToInt32(streamreadings::currentBitsPerSecond(d->meter.rate(), declared));
 }
 
-// The clip's average (bytes over duration), else the declared rate.
 qint32 StreamPlayer::bandwidthAverage() const {
-    if (!d->loaded)
-        return 0;
-    const qint64 average = d->averageFromSize();
-    return clampToInt32(average > 0 ? average : d->declaredBitrate);
+    return d->phase.active ? clampToInt32(d->meter.averageBitsPerSecond(d->now())) : 0;
 }
 
 int StreamPlayer::hasVideo() const {
-    return d->loaded && d->player->hasVideo() ? 1 : 0;
+    return d->phase.active && d->videoShown ? 1 : 0;
 }
 
 QString StreamPlayer::title() const {
     return d->titleText;
+}
+
+int StreamPlayer::framesShown() const {
+    return d->view ? d->view->framesShown() : 0;
 }
 
 void StreamPlayer::setContactTimeout(int ms) {

@@ -7,14 +7,19 @@
 
 #include <memory>
 
-class QMediaPlayer;
-class QAudioOutput;
-class QVideoWidget;
-
-// The embedded stream player, over Qt Multimedia. The widget itself is the picture
-// area ("Imagewindow": the program draws every other control itself).
+// The embedded stream player, over libmpv (network stack, HLS, Icecast, RTSP and the
+// codecs of FFmpeg). The widget itself is the picture area ("Imagewindow": the program
+// draws every other control itself); video is drawn into it through libmpv's render
+// API, with OpenGL where the program's windows have it and in software otherwise
+// (SKYVANE_VIDEO_OUTPUT=software chooses software rendering everywhere).
 //
-// Play states: see PlayState.
+// Every engine event is handled on the GUI thread, and no call here waits for the
+// network: a stop or a new source returns at once and the engine winds the old stream
+// down on its own threads.
+//
+// Play states: see PlayState. Connecting lasts until the stream's container is open,
+// buffering until the first picture or sound is out, and again whenever playback waits
+// for data; only those phases raise buffering events.
 class StreamPlayer : public QWidget {
     Q_OBJECT
 public:
@@ -40,14 +45,17 @@ public:
 
     PlayState playState() const;
     qint32 position() const; // ms
-    qint32 length() const;   // ms; 0 or less for a live stream
-    // Bits per second. The backend counts no bytes, so these are the rate the stream
-    // declares (its bit-rate tags) and the clip's average (size over duration); each
-    // stands in for the other when only one is known, and both are 0 when neither is.
-    qint32 bandwidth() const;        // the declared rate; shown as text
-    qint32 bandwidthAverage() const; // the average rate; plotted
-    int hasVideo() const;            // non-zero when the clip shows a picture
-    QString title() const;           // read once when buffering completes
+    qint32 length() const;   // ms; 0 or less for a live stream (no duration, no seeking)
+    // Bits per second, from the bytes the engine receives. bandwidth(): what arrives now
+    // (over the last second or two), else the rate the stream declares; shown as text.
+    // bandwidthAverage(): bytes received since the stream was started over the time
+    // since then; plotted.
+    qint32 bandwidth() const;
+    qint32 bandwidthAverage() const;
+    int hasVideo() const;  // non-zero when the clip shows a picture
+    QString title() const; // the stream's own title (a radio stream's current title)
+    // Frames drawn into the visible picture area since the source was last loaded.
+    int framesShown() const;
 
     // A stream that stays connecting or buffering this long without any progress is
     // given up with an error event, so a silent server cannot hang the player.

@@ -3,6 +3,7 @@
 #include "channels/PlaybackStatus.h"
 #include "platform/AppPaths.h"
 #include "support/MediaFixtures.h"
+#include "support/StreamRig.h"
 #include "support/TestHttpServer.h"
 
 #include <QApplication>
@@ -46,6 +47,13 @@ QString expected(const Visible& v) {
         .arg(v.starfieldRunning);
 }
 
+QList<PlayState> statesOf(const QSignalSpy& spy) {
+    QList<PlayState> states;
+    for (const QList<QVariant>& args : spy)
+        states << args.at(0).value<PlayState>();
+    return states;
+}
+
 const QString Play = QStringLiteral("mm-play small.ico");
 const QString Pause = QStringLiteral("mm-pause small.ico");
 
@@ -58,6 +66,10 @@ private slots:
     void playStatesDriveTheTab();
     void pauseWhileConnecting();
     void pictureHidesStarfield();
+    void realStreamsFillTheStatus_data();
+    void realStreamsFillTheStatus();
+    void stallShowsTheBoxOnce();
+    void lateBufferingReportLeavesThePicture();
     void buttonMessages();
     void moreInformation();
     void moreGoesThroughTheMessageInterface();
@@ -81,9 +93,12 @@ private:
         return f.tab->findChild<QPushButton*>(QLatin1String(name));
     }
     TestHttpServer m_server;
+    StreamRig m_rig;
 };
 
 void ChannelPlaybackTest::initTestCase() {
+    QString error;
+    QVERIFY2(m_rig.setUp(&error), qPrintable(error));
     QVERIFY(m_server.listen());
     TestHttpServer::Response wav;
     wav.body = mediafixtures::makeWav(4000);
@@ -184,6 +199,135 @@ void ChannelPlaybackTest::pictureHidesStarfield() {
     QTRY_VERIFY(f.player->isVisibleTo(f.tab.get()));
     QVERIFY(!f.state.StarfieldRunning);
     QTRY_VERIFY_WITH_TIMEOUT(!f.tab->starfieldPicture()->isVisibleTo(f.tab.get()), 5000);
+}
+
+// Streams as servers send them: the picture shows, panel 3 tells the duration or the live
+// bandwidth, the graph draws, and a clip that has a length gets the seek bar.
+void ChannelPlaybackTest::realStreamsFillTheStatus_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("panel3");
+    QTest::newRow("clip at playing speed") << "paced"
+                                           << "Duration: ";
+    QTest::newRow("live HLS") << "live"
+                              << "Live Broadcast:  Bandwidth ";
+    QTest::newRow("on-demand HLS") << "vod"
+                                   << "Duration: ";
+}
+
+void ChannelPlaybackTest::realStreamsFillTheStatus() {
+    QFETCH(QString, kind);
+    QFETCH(QString, panel3);
+    const QString link = kind == QLatin1String("paced")  ? m_rig.pacedClip()
+                         : kind == QLatin1String("live") ? m_rig.liveHls()
+                                                         : m_rig.onDemandHls();
+    TvFixture f;
+    f.writeChannels({link + "|Channel||True|Nasa"}, {});
+    f.tab->LoadChannels();
+    f.tab->resize(700, 450);
+    f.tab->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.tab.get()));
+    f.tab->setVolume(0);
+    PlaybackStatus* status = f.tab->playbackStatus();
+    f.combo()->setEditText(QStringLiteral("Channel"));
+    f.boxes.clear();
+    QTest::mouseClick(button(f, "XPButton203"), Qt::LeftButton);
+
+    // Playing, with the picture up and the starfield box gone.
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Playing, kStartMs);
+    QTRY_VERIFY(f.player->isVisibleTo(f.tab.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.tab->starfieldPicture()->isVisibleTo(f.tab.get()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.player->framesShown() > 0, kStartMs);
+
+    // Panel 3, both readings and the graph, within a few seconds.
+    QTRY_VERIFY2_WITH_TIMEOUT(f.panels.panelText(3).startsWith(panel3),
+                              qPrintable(f.panels.panelText(3)), 10000);
+    QVERIFY(f.player->bandwidth() > 0 && f.player->bandwidthAverage() > 0);
+    const auto graphDrawn = [&] { // bars rising from the bottom edge, newest on the right
+        const QImage& graph = status->graph()->canvas();
+        for (int x = 0; x < graph.width(); ++x) {
+            if (graph.pixel(x, graph.height() - 1) == qRgb(0, 196, 0))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(graphDrawn(), 10000);
+    QVERIFY(status->graph()->toolTip().startsWith(QStringLiteral("Bandwidth ")));
+
+    if (kind == QLatin1String("live")) {
+        QVERIFY(status->seekBar()->isHidden());
+    } else {
+        QTRY_VERIFY(!status->seekBar()->isHidden());
+        QVERIFY(status->seekBar()->toolTip().startsWith(QStringLiteral("Position ")));
+    }
+    if (kind == QLatin1String("vod")) {
+        // A click three quarters along the bar seeks there.
+        PictureBox* seekBar = status->seekBar();
+        const int length = f.player->length();
+        QTest::mouseClick(seekBar, Qt::LeftButton, {},
+                          QPoint(seekBar->width() * 3 / 4, seekBar->height() / 2));
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(f.player->position() - length * 3 / 4) < 1500,
+                                  qPrintable(QString::number(f.player->position())), kStartMs);
+    }
+    QVERIFY2(f.boxes.texts().isEmpty(), qPrintable(f.boxes.texts().join(u'|')));
+}
+
+// A server that goes quiet part way gives one buffering phase: the box covers the
+// picture while playback waits and goes once it plays on.
+void ChannelPlaybackTest::stallShowsTheBoxOnce() {
+    TvFixture f;
+    f.writeChannels({m_rig.stallingClip() + "|Stalling||True|Nasa"}, {});
+    f.tab->LoadChannels();
+    f.tab->show();
+    f.tab->setVolume(0);
+    f.combo()->setEditText(QStringLiteral("Stalling"));
+    QSignalSpy states(f.player, &StreamPlayer::playStateChanged);
+    f.tab->PlayVideo();
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Playing, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.panels.panelText(3).startsWith(QStringLiteral("Duration: ")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.tab->starfieldPicture()->isVisibleTo(f.tab.get()), 5000);
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Buffering, kStartMs);
+    QTRY_VERIFY(f.tab->starfieldPicture()->isVisibleTo(f.tab.get()));
+    QTRY_VERIFY(f.panels.panelText(3).startsWith(QStringLiteral("Buffering ")));
+    QVERIFY(!f.state.StreamBuffered);
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Playing,
+                              kStartMs + StreamRig::StallMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.tab->starfieldPicture()->isVisibleTo(f.tab.get()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.panels.panelText(3).startsWith(QStringLiteral("Duration: ")), 10000);
+    QVERIFY(f.state.StreamBuffered);
+    QCOMPARE(statesOf(states).count(PlayState::Buffering), 2); // opening, and the one stall
+    QCOMPARE(statesOf(states).count(PlayState::Playing), 2);
+}
+
+// A buffering report that arrives after playback went on (or after a stop) is out of
+// date: it must neither cover the picture nor take panel 3.
+void ChannelPlaybackTest::lateBufferingReportLeavesThePicture() {
+    TvFixture f;
+    f.writeChannels({m_rig.pacedClip() + "|Clip||True|Nasa"}, {});
+    f.tab->LoadChannels();
+    f.tab->show();
+    f.tab->setVolume(0);
+    f.combo()->setEditText(QStringLiteral("Clip"));
+    f.tab->PlayVideo();
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->playState(), PlayState::Playing, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.tab->starfieldPicture()->isVisibleTo(f.tab.get()), 5000);
+    f.tab->playbackStatus()->timer()->stop();
+    f.panels.setPanelText(3, QStringLiteral("(status timer)"));
+
+    emit f.player->bufferingProgress(0, 0);
+    QCoreApplication::processEvents(); // the tab hears the player queued
+    QVERIFY(!f.tab->starfieldPicture()->isVisibleTo(f.tab.get()));
+    QVERIFY(f.state.StreamBuffered);
+    QCOMPARE(f.panels.panelText(3), QStringLiteral("(status timer)"));
+
+    f.player->stop();
+    QTRY_COMPARE(f.panels.panelText(3), QStringLiteral("Ready"));
+    emit f.player->bufferingProgress(0, 100);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.panels.panelText(3), QStringLiteral("Ready"));
+    QVERIFY(!f.state.StreamBuffered);
+    QVERIFY(f.tab->starfieldPicture()->isVisibleTo(f.tab.get()));
 }
 
 void ChannelPlaybackTest::buttonMessages() {

@@ -2,8 +2,12 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QList>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cmath>
@@ -152,6 +156,126 @@ QByteArray makeMjpegAvi(int frameCount, int fps, int width, int height) {
     body += chunk("LIST", movi);
     body += chunk("idx1", idx1);
     return chunk("RIFF", body);
+}
+
+// ---- made with ffmpeg ----
+
+namespace {
+
+bool runFfmpeg(const QStringList& args, QString* error) {
+    QString ignored;
+    QString& ffmpegError = error ? *error : ignored;
+    QProcess ffmpeg;
+    ffmpeg.setProgram(QStringLiteral("ffmpeg"));
+    ffmpeg.setArguments(QStringList{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"} + args);
+    ffmpeg.start();
+    if (!ffmpeg.waitForStarted(30000)) {
+        ffmpegError = QStringLiteral("ffmpeg did not start: ") + ffmpeg.errorString();
+        return false;
+    }
+    if (!ffmpeg.waitForFinished(300000)) {
+        ffmpeg.kill();
+        ffmpeg.waitForFinished();
+        ffmpegError = QStringLiteral("ffmpeg took too long");
+        return false;
+    }
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        ffmpegError = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+QStringList testSources(int seconds, const QSize& size, int fps) {
+    return {"-f",
+            "lavfi",
+            "-i",
+            QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(fps)
+                .arg(seconds),
+            "-f",
+            "lavfi",
+            "-i",
+            QStringLiteral("sine=frequency=440:sample_rate=22050:duration=%1").arg(seconds)};
+}
+
+// A key frame at least every `keySeconds`, so segments and seeks start on one.
+QStringList h264Aac(int fps, int keySeconds) {
+    return {"-c:v",
+            "libx264",
+            "-preset",
+            "veryfast",
+            "-pix_fmt",
+            "yuv420p",
+            "-g",
+            QString::number(fps * keySeconds),
+            "-keyint_min",
+            QString::number(fps * keySeconds),
+            "-sc_threshold",
+            "0",
+            "-c:a",
+            "aac",
+            "-b:a",
+            "32k",
+            "-ac",
+            "1"};
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+QByteArray makeMp4(int seconds, const QSize& size, int fps, QString* error) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("clip.mp4"));
+    if (!dir.isValid() || !runFfmpeg(testSources(seconds, size, fps) + h264Aac(fps, 1) +
+                                         QStringList{"-movflags", "+faststart", "-shortest", out},
+                                     error))
+        return {};
+    return readFile(out);
+}
+
+QByteArray makeMp3(int seconds, int kbps, QString* error) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("sound.mp3"));
+    if (!dir.isValid() ||
+        !runFfmpeg({"-f", "lavfi", "-i",
+                    QStringLiteral("sine=frequency=440:sample_rate=22050:duration=%1").arg(seconds),
+                    "-c:a", "libmp3lame", "-b:a", QStringLiteral("%1k").arg(kbps), "-ac", "1", out},
+                   error))
+        return {};
+    return readFile(out);
+}
+
+QList<TestHttpServer::HlsSegment> makeHlsSegments(int seconds, int segmentSeconds,
+                                                  const QSize& size, int fps, QString* error) {
+    QTemporaryDir dir;
+    if (!dir.isValid() ||
+        !runFfmpeg(testSources(seconds, size, fps) + h264Aac(fps, segmentSeconds) +
+                       QStringList{"-shortest", "-f", "hls", "-hls_time",
+                                   QString::number(segmentSeconds), "-hls_list_size", "0",
+                                   "-hls_segment_filename",
+                                   dir.filePath(QStringLiteral("seg%d.ts")),
+                                   dir.filePath(QStringLiteral("index.m3u8"))},
+                   error))
+        return {};
+    QList<TestHttpServer::HlsSegment> segments;
+    double extinf = -1;
+    for (const QByteArray& raw : readFile(dir.filePath(QStringLiteral("index.m3u8"))).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("#EXTINF:")) {
+            extinf = line.mid(8, line.indexOf(',') - 8).toDouble();
+        } else if (!line.isEmpty() && !line.startsWith('#') && extinf >= 0) {
+            segments.append({readFile(dir.filePath(QString::fromUtf8(line))), extinf});
+            extinf = -1;
+        }
+    }
+    return segments;
 }
 
 } // namespace mediafixtures

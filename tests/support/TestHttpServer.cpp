@@ -1,5 +1,7 @@
 #include "support/TestHttpServer.h"
 
+#include "support/TestHttpStreams.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +29,8 @@ constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 
 struct Route {
     Response response;
-    QString filePath; // non-empty: the body comes from this file
+    QString filePath;                 // non-empty: the body comes from this file
+    std::shared_ptr<Handler> handler; // set: the answer is made at request time
 };
 
 struct LogEntry {
@@ -323,6 +326,16 @@ private:
         m_busy = false;
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             return;
+        if (m_route.handler) {
+            const std::optional<Response> made = m_route.handler->handle(
+                {m_request.method, m_request.path, m_request.headers}, m_socket);
+            if (!made) {
+                m_stalled = true; // the handler owns this connection now
+                m_in.clear();
+                return;
+            }
+            m_route.response = *made;
+        }
         const bool head = m_request.method == "HEAD";
         if (!head && m_request.method != "GET") {
             Response r = errorResponse(405);
@@ -613,7 +626,7 @@ QString TestHttpServer::url(const QString& path) const {
 
 void TestHttpServer::setResponse(const QString& path, const Response& r) {
     QMutexLocker lock(&m_state->mutex);
-    m_state->routes.insert(testhttp::normalisePath(path), testhttp::Route{r, {}});
+    m_state->routes.insert(testhttp::normalisePath(path), testhttp::Route{r, {}, {}});
 }
 
 void TestHttpServer::serveFile(const QString& path, const QString& filePath,
@@ -632,6 +645,13 @@ void TestHttpServer::serveDirectory(const QString& urlPrefix, const QString& dir
     QMutexLocker lock(&m_state->mutex);
     m_state->directories.removeIf([&](const auto& d) { return d.first == prefix; });
     m_state->directories.emplaceBack(prefix, dirPath);
+}
+
+void TestHttpServer::setHandler(const QString& path, std::shared_ptr<testhttp::Handler> handler) {
+    testhttp::Route route;
+    route.handler = std::move(handler);
+    QMutexLocker lock(&m_state->mutex);
+    m_state->routes.insert(testhttp::normalisePath(path), route);
 }
 
 void TestHttpServer::setRedirect(const QString& from, const QString& to, int status) {

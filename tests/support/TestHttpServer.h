@@ -14,6 +14,7 @@
 namespace testhttp {
 struct State;
 class Worker;
+class Handler;
 } // namespace testhttp
 
 // HTTP/1.1 server for tests and benchmarks, on 127.0.0.1 and an ephemeral port.
@@ -70,6 +71,39 @@ public:
     void setRedirect(const QString& from, const QString& to, int status = 302);
     void setDefaultDelay(int ms); // added before every answer
     void remove(const QString& path);
+
+    // ---- Media as streaming servers send it (TestHttpStreams.cpp) ----
+    // An answer made at request time, or sent over time (see testhttp::Handler).
+    void setHandler(const QString& path, std::shared_ptr<testhttp::Handler> handler);
+
+    struct Pacing {
+        qint64 bytesPerSecond = 0;   // after the first burst
+        qint64 burstBytes = 0;       // sent at once, as servers fill a player's buffer
+        qint64 stallAfterBytes = -1; // body offset where the server goes quiet, once
+        int stallMs = 0;             // for this long, then on at the same pace
+    };
+    // The body at playing speed, with a Content-Length; Range requests are honoured.
+    void servePaced(const QString& path, const QByteArray& body, const QByteArray& contentType,
+                    const Pacing& pacing);
+
+    struct HlsSegment {
+        QByteArray data; // MPEG-TS
+        double seconds = 0;
+    };
+    // HLS: "<prefix>/index.m3u8" with segments "<prefix>/segN.ts", and a master playlist
+    // "<prefix>/master.m3u8" naming it as its one variant, as broadcasters publish them.
+    // On demand: every segment and the end mark.
+    void serveHlsOnDemand(const QString& prefix, const QList<HlsSegment>& segments);
+    // Live: a window of `window` segments that moves on by one segment each time a
+    // segment's length of real time has passed since the playlist was first asked for;
+    // once the last segment is in, the list ends.
+    void serveHlsLive(const QString& prefix, const QList<HlsSegment>& segments, int window = 3);
+
+    // Icecast-style radio: `audio` looped for ever at `bytesPerSecond` (after a burst of
+    // one second), no length. A client that asks for metadata ("Icy-MetaData: 1") gets
+    // "icy-metaint" and, every that many bytes, a metadata block with StreamTitle.
+    void serveIcecast(const QString& path, const QByteArray& audio, const QByteArray& contentType,
+                      qint64 bytesPerSecond, const QString& title, int metaInterval = 4096);
 
     QStringList requestLog() const; // "GET /path?query" in arrival order (path decoded)
     // Requests for this path, any method; with a "?" in `path` the query must match too.
