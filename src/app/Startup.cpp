@@ -168,7 +168,7 @@ std::unique_ptr<Form1> runStartupSequence(StartupForm* splash, const Form1Servic
     form->Form_Load();
     StartupBench::trace("main window initialised");
     form->prepareViews();
-    if (!form->isQuiet()) {
+    if (!form->startsHidden()) {
         if (bench)
             bench->markShown(form.get());
         form->show();
