@@ -223,11 +223,8 @@ void Form1::Form_Load() {
     m_desktop->createTrayWindow();
     state.LastWindowState = windowStateKind(windowState());
     if (m_quiet) {
-        m_startsHidden = m_desktop->trayShown();
-        if (m_startsHidden)
-            hide();
-        else
-            setWindowState(windowState() | Qt::WindowMinimized);
+        m_startsInTray = m_desktop->trayShown();
+        hide();
     }
 
     LoadConfig();

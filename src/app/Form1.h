@@ -52,8 +52,8 @@ public:
     void loadStartPages();           // the local pages, one view after the other
     bool isQuiet() const { return m_quiet; }
     // Started with "-quiet" and a tray icon to come back through. Without a tray the
-    // window starts minimised instead, so it can always be reached.
-    bool startsHidden() const { return m_startsHidden; }
+    // window is shown minimised at the end of start-up, so it can always be reached.
+    bool startsInTray() const { return m_startsInTray; }
 
     // Waits until no web view is busy, letting events run; a view still busy after the
     // wait limit is stopped. Panel 3 reads "Ready" afterwards.
@@ -124,7 +124,7 @@ private:
     pending::DownloadsFormStandIn m_downloadsForm;
     std::unique_ptr<platform::InstanceLock> m_instance;
     bool m_quiet = false;
-    bool m_startsHidden = false;
+    bool m_startsInTray = false;
 
     MainTabWidget* SSTab1 = nullptr;
     StatusBar* StatusBar1 = nullptr;

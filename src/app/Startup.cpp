@@ -168,7 +168,7 @@ std::unique_ptr<Form1> runStartupSequence(StartupForm* splash, const Form1Servic
     form->Form_Load();
     StartupBench::trace("main window initialised");
     form->prepareViews();
-    if (!form->startsHidden()) {
+    if (!form->isQuiet()) {
         if (bench)
             bench->markShown(form.get());
         form->show();
@@ -177,6 +177,11 @@ std::unique_ptr<Form1> runStartupSequence(StartupForm* splash, const Form1Servic
     if (bench)
         bench->watch(form->webViews());
     form->loadStartPages();
+    if (form->isQuiet() && !form->startsInTray()) {
+        // Nothing would bring a hidden window back. Shown only now: the first web view
+        // to come up makes Qt recreate the native window, which loses a minimised state.
+        form->showMinimized();
+    }
     if (splash && splash->isVisible())
         splash->close();
     return form;

@@ -206,10 +206,10 @@ void TestDesktopWiring::trayRestoresTheMainWindow() {
     QVERIFY(p.tray()->hasIcon());
     QVERIFY(p.tray()->icon()->toolTip().isEmpty());
     if (quiet) {
-        QVERIFY(f.startsHidden());
+        QVERIFY(f.startsInTray());
         QVERIFY(!f.isVisible());
     } else {
-        QVERIFY(!f.startsHidden());
+        QVERIFY(!f.startsInTray());
         if (last == WindowStateKind::Maximized)
             f.showMaximized();
         else

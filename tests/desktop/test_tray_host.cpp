@@ -313,7 +313,7 @@ private slots:
         form.startupTimer()->stop();
         QSignalSpy unloaded(&form, &Form1::unloaded);
 
-        QVERIFY(form.startsHidden());
+        QVERIFY(form.startsInTray());
         QVERIFY(!form.isVisible());
         const QString item = registeredItem();
         QVERIFY(!item.isEmpty());
