@@ -86,8 +86,9 @@ public:
     QList<WebView*> webViews() const;
     MainWindowLayout* windowLayout() const { return m_layout; }
     MainWindowInput* windowInput() const { return m_input; }
-    QDialog* customDownloadsForm() const;                     // `CustomDownloadsForm` once opened
-    DesktopIntegration* desktop() const { return m_desktop; } // tray, About, update
+    QDialog* customDownloadsForm() const; // `CustomDownloadsForm` once opened
+    // The tray icon, the About box and the software update.
+    DesktopIntegration* desktop() const { return m_desktop; }
     PlayState tvStateOnLeave() const { return TvStateOnLeave; }
 
 signals:
