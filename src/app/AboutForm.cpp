@@ -2,6 +2,7 @@
 
 #include "app/NoticeWindows.h"
 #include "platform/Desktop.h"
+#include "platform/Settings.h"
 #include "platform/Twips.h"
 #include "platform/Version.h"
 
@@ -150,7 +151,7 @@ void AboutForm::paintEvent(QPaintEvent*) {
 
 void OpenHomePage(const QString& vendorServer) {
     // The answer is not looked at: the About window stays as it was either way.
-    platform::openUrl(vendorServer + u'/');
+    platform::openUrl(platform::vendorHomePage(vendorServer));
 }
 
 AboutForm* AboutBox::show(const QString& vendorServer) {

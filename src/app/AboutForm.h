@@ -49,8 +49,8 @@ private:
     QString m_vendorServer;
 };
 
-// The vendor's home page, `vendorServer` + "/", in the user's browser. Nothing is said
-// when it cannot be opened.
+// The vendor's home page (platform::vendorHomePage) in the user's browser. Nothing is
+// said when it cannot be opened.
 void OpenHomePage(const QString& vendorServer);
 
 // Keeps at most one About window: a second opening brings the open one forward.

@@ -31,4 +31,6 @@ struct Form1Services {
     DelayedChecks* checks = nullptr;
     std::function<QDateTime()> now; // the clock of the delayed checks
     int browserWaitLimitMs = 20000; // a web view busy longer than this is stopped
+    // Whether the desktop shows a notification area; null: ask the desktop.
+    std::function<bool()> trayAvailable;
 };

@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include "app/BrowserWait.h"
+#include "app/DesktopIntegration.h"
 #include "app/MainTabs.h"
 #include "app/MainWindowInput.h"
 #include "app/MainWindowLayout.h"
@@ -13,6 +14,7 @@
 #include "app/TabRules.h"
 #include "channels/PictureBox.h"
 #include "channels/TvTab.h"
+#include "desktop/AutoStartEntry.h"
 #include "platform/AppPaths.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
@@ -46,7 +48,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
         m_services.messages = m_ownMessages.get();
     }
     if (!m_services.autoStart) {
-        m_ownAutoStart = std::make_unique<pending::AutoStartEntry>();
+        m_ownAutoStart = std::make_unique<desktop::AutoStartEntry>();
         m_services.autoStart = m_ownAutoStart.get();
     }
     if (!m_services.now)
@@ -54,8 +56,9 @@ Form1::Form1(Form1Services services, QWidget* parent)
     m_quiet = app::isQuietCommandLine(m_services.arguments);
     m_instance = std::make_unique<platform::InstanceLock>();
     buildWindow();
+    createDesktopIntegration();
     if (!m_services.checks) {
-        m_ownChecks = std::make_unique<ProgramDelayedChecks>(*m_solar);
+        m_ownChecks = std::make_unique<ProgramDelayedChecks>(*m_solar, m_desktop->updates());
         m_services.checks = m_ownChecks.get();
     }
 }
@@ -64,6 +67,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
 // they go first, while those still live.
 Form1::~Form1() {
     disconnect(SSTab1, nullptr, this, nullptr);
+    delete m_desktop;
     delete m_input;
     delete m_layout;
     delete SSTab1;
@@ -164,6 +168,23 @@ void Form1::wireLayout() {
         m_layout->addControls({bar});
 }
 
+void Form1::createDesktopIntegration() {
+    DesktopIntegration::MainWindowHooks hooks;
+    hooks.stopPlayer = [this] { RealAudio1->stop(); };
+    hooks.waitForBrowsers = [this] { WaitForBrowsers(true); };
+    hooks.closeDownloadsForm = [this] {
+        if (auto* form = findChild<QWidget*>(QStringLiteral("DownloadsForm")))
+            form->close();
+    };
+    hooks.lastUpdateText = [this] { return app::lastUpdateText(m_services.now()); };
+    hooks.trayAvailable = m_services.trayAvailable;
+    m_desktop = new DesktopIntegration(*this, state, m_settings, m_fetcher, *m_services.messages,
+                                       std::move(hooks), this);
+    connect(this, &Form1::unloaded, m_desktop, &DesktopIntegration::mainWindowUnloaded);
+    // Minimise-to-tray hides the window only while an icon can bring it back.
+    m_layout->setTrayAvailable([this] { return m_desktop->trayShown(); });
+}
+
 void Form1::setSplash(QWidget* splash) {
     m_splash = splash;
 }
@@ -199,10 +220,12 @@ void Form1::Form_Load() {
     if (QLabel* message = m_tv->messageLabel())
         message->clear();
     m_solar->initSelectors();
-    pending::createTrayWindow(this);
+    m_desktop->createTrayWindow();
     state.LastWindowState = windowStateKind(windowState());
-    if (m_quiet)
+    if (m_quiet) {
+        m_startsInTray = m_desktop->trayShown();
         hide();
+    }
 
     LoadConfig();
     m_tv->BuildTreeView();

@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/PendingFeatures.h"
 #include "channels/ChannelCatalogue.h"
+#include "platform/AutoStart.h"
 #include "platform/Http.h"
 #include "platform/PlayState.h"
 #include "platform/Settings.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 class ClosingApp;
+class DesktopIntegration;
 class MainTabWidget;
 class MainWindowInput;
 class MainWindowLayout;
@@ -49,6 +51,9 @@ public:
     void prepareViews();             // Silent, then RegisterAsBrowser, on all eight views
     void loadStartPages();           // the local pages, one view after the other
     bool isQuiet() const { return m_quiet; }
+    // Started with "-quiet" and a tray icon to come back through. Without a tray the
+    // window is shown minimised at the end of start-up, so it can always be reached.
+    bool startsInTray() const { return m_startsInTray; }
 
     // Waits until no web view is busy, letting events run; a view still busy after the
     // wait limit is stopped. Panel 3 reads "Ready" afterwards.
@@ -82,6 +87,8 @@ public:
     MainWindowLayout* windowLayout() const { return m_layout; }
     MainWindowInput* windowInput() const { return m_input; }
     QDialog* customDownloadsForm() const; // `CustomDownloadsForm` once opened
+    // The tray icon, the About box and the software update.
+    DesktopIntegration* desktop() const { return m_desktop; }
     PlayState tvStateOnLeave() const { return TvStateOnLeave; }
 
 signals:
@@ -100,6 +107,7 @@ private:
     void onTabChanged(int index);
     void setWebProgressBarVisible(bool visible);
     void showCustomDownloads();
+    void createDesktopIntegration();
     int volumeSliderValue() const;
 
     // Handed down by reference: the destructor removes the tabs before these go.
@@ -117,6 +125,7 @@ private:
     pending::DownloadsFormStandIn m_downloadsForm;
     std::unique_ptr<platform::InstanceLock> m_instance;
     bool m_quiet = false;
+    bool m_startsInTray = false;
 
     MainTabWidget* SSTab1 = nullptr;
     StatusBar* StatusBar1 = nullptr;
@@ -130,6 +139,7 @@ private:
     QTimer* ScreenTimer = nullptr;
     MainWindowLayout* m_layout = nullptr;
     MainWindowInput* m_input = nullptr;
+    DesktopIntegration* m_desktop = nullptr;
     QPointer<QDialog> CustomDownloadsForm;
     QPointer<QWidget> m_splash;
 

@@ -2,6 +2,7 @@
 
 #include "platform/Twips.h"
 #include "solar/SolarTab.h"
+#include "update/UpdateCheck.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -23,7 +24,6 @@ void DownloadsFormStandIn::show(QWidget* parent) {
     m_form->activateWindow();
 }
 
-void createTrayWindow(QWidget*) {}
 void showChannelsDialog(QWidget*) {}
 void editChannelsDialog(QWidget*) {}
 
@@ -54,4 +54,6 @@ void ProgramDelayedChecks::UpdateChannels() {}
 void ProgramDelayedChecks::UpdateSites() {
     m_solar.UpdateSites();
 }
-void ProgramDelayedChecks::CheckForUpdates() {}
+void ProgramDelayedChecks::CheckForUpdates() {
+    m_updates.CheckForUpdates();
+}

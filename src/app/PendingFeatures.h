@@ -14,10 +14,6 @@
 //                                UpdateChannels
 //   custom channel downloads     createCustomDownloadsForm     the hidden key sequence
 //   multi-collection dialog      DownloadsFormStandIn          SolarTab::setMoreAction ("More")
-//   tray icon and its menu       createTrayWindow              Form_Load
-//   auto-start entry             AutoStartEntry                Form1Services::autoStart
-//   update check and installer   ProgramDelayedChecks::        the delayed checks; the tray
-//                                CheckForUpdates
 //   audio scope, starfield       AudioScopeStandIn             ScreenTimer's tick, Ctrl+S, the
 //                                                              status bar, shutdown
 //   web tabs' first pages        (WebTabs::firstShow)          the tab switch rule
@@ -27,7 +23,6 @@
 
 #include "app/AppServices.h"
 #include "channels/PreviewWall.h"
-#include "platform/AutoStart.h"
 
 #include <QList>
 #include <QPointer>
@@ -35,6 +30,9 @@
 class QDialog;
 class QWidget;
 class SolarTab;
+namespace update {
+class UpdateCheck;
+} // namespace update
 
 namespace pending {
 
@@ -59,13 +57,6 @@ public:
     QList<QWidget*> statusBarWidgets() const { return {}; }
 };
 
-// The auto-start entry: ticking the preference changes nothing on the desktop yet.
-class AutoStartEntry : public platform::AutoStart {
-public:
-    void EnableAutoStart() override {}
-    void DisableAutoStart() override {}
-};
-
 // The multi-collection download dialog `DownloadsForm`: an empty window, not modal, one
 // at a time.
 class DownloadsFormStandIn {
@@ -75,9 +66,6 @@ public:
 private:
     QPointer<QDialog> m_form;
 };
-
-// The tray-icon window, bound to the main window.
-void createTrayWindow(QWidget* mainWindow);
 
 // The channel list dialog and the channel editor, both modal.
 void showChannelsDialog(QWidget* parent);
@@ -89,15 +77,17 @@ QDialog* createCustomDownloadsForm(QWidget* parent);
 
 } // namespace pending
 
-// The delayed checks: the site list is the Solar tab's; the channel-list update and
-// the software update are still pending.
+// The delayed checks: the site list is the Solar tab's and the software update is the
+// one the tray shares; the channel-list update is still pending.
 class ProgramDelayedChecks : public DelayedChecks {
 public:
-    explicit ProgramDelayedChecks(SolarTab& solar) : m_solar(solar) {}
+    ProgramDelayedChecks(SolarTab& solar, update::UpdateCheck& updates)
+        : m_solar(solar), m_updates(updates) {}
     void UpdateChannels() override;
     void UpdateSites() override;
     void CheckForUpdates() override;
 
 private:
     SolarTab& m_solar;
+    update::UpdateCheck& m_updates;
 };

@@ -177,6 +177,11 @@ std::unique_ptr<Form1> runStartupSequence(StartupForm* splash, const Form1Servic
     if (bench)
         bench->watch(form->webViews());
     form->loadStartPages();
+    if (form->isQuiet() && !form->startsInTray()) {
+        // Nothing would bring a hidden window back. Shown only now: the first web view
+        // to come up makes Qt recreate the native window, which loses a minimised state.
+        form->showMinimized();
+    }
     if (splash && splash->isVisible())
         splash->close();
     return form;

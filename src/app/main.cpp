@@ -38,18 +38,13 @@ int main(int argc, char** argv) {
         }
         QCoreApplication::exit(0);
     });
+    // The program lives as long as its main window, shown or waiting in the tray: a
+    // dialog closed while the window is hidden must not end it.
+    app.setQuitOnLastWindowClosed(false);
     QObject::connect(&splash, &StartupForm::Timer1_Timer, &app, [&] {
         form = runStartupSequence(&splash, services, &bench);
-        QObject::connect(form.get(), &Form1::unloaded, &app, [] {
-            // Started hidden, no window closes visibly: end once nothing is left open.
-            QTimer::singleShot(0, qApp, [] {
-                for (const QWidget* w : QApplication::topLevelWidgets()) {
-                    if (w->isVisible())
-                        return;
-                }
-                QCoreApplication::quit();
-            });
-        });
+        QObject::connect(form.get(), &Form1::unloaded, &app,
+                         [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
     });
     splash.showAndStart();
     StartupBench::trace("splash shown");

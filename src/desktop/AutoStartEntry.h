@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AutoStart.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -15,15 +17,15 @@ QString execArgument(const QString& argument);
 // The whole entry for the program at `programPath` (an absolute path).
 QByteArray autostartEntry(const QString& programPath);
 
-class AutoStartEntry {
+class AutoStartEntry : public platform::AutoStart {
 public:
     // Empty arguments: this executable, and the user's autostart folder at each call.
     explicit AutoStartEntry(const QString& programPath = {}, const QString& folder = {});
 
     // Writes the entry (atomically); the same program gives the same bytes each time.
-    bool EnableAutoStart();
+    bool EnableAutoStart() override;
     // Removes the entry; true when none is left.
-    bool DisableAutoStart();
+    bool DisableAutoStart() override;
 
     QString entryPath() const;
     QString programPath() const;

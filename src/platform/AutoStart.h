@@ -6,8 +6,10 @@ namespace platform {
 class AutoStart {
 public:
     virtual ~AutoStart() = default;
-    virtual void EnableAutoStart() = 0;
-    virtual void DisableAutoStart() = 0;
+    // True when the entry is as asked afterwards. Callers need not look: a failure
+    // changes nothing else, and the preference keeps the user's choice.
+    virtual bool EnableAutoStart() = 0;
+    virtual bool DisableAutoStart() = 0;
 };
 
 } // namespace platform

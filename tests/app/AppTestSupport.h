@@ -5,8 +5,14 @@
 // Start with the desktop, as the tests see it: counts the calls and changes nothing.
 class RecordingAutoStart : public platform::AutoStart {
 public:
-    void EnableAutoStart() override { ++enabled; }
-    void DisableAutoStart() override { ++disabled; }
+    bool EnableAutoStart() override {
+        ++enabled;
+        return true;
+    }
+    bool DisableAutoStart() override {
+        ++disabled;
+        return true;
+    }
     int enabled = 0;
     int disabled = 0;
 };

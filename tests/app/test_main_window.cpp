@@ -61,7 +61,8 @@ private:
     SharedState** m_state;
 };
 
-// Counts how often widgets with a given objectName are shown.
+// Counts how often the program shows widgets with a given objectName. The platform's own
+// show events (a window shown minimised gets one when it comes up) are not counted.
 class ShowCounter : public QObject {
 public:
     explicit ShowCounter(const QString& name) : m_name(name) { qApp->installEventFilter(this); }
@@ -70,7 +71,8 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && o->isWidgetType() && o->objectName() == m_name)
+        if (e->type() == QEvent::Show && !e->spontaneous() && o->isWidgetType() &&
+            o->objectName() == m_name)
             ++shows;
         return false;
     }
@@ -90,6 +92,7 @@ struct Fixture {
     RecordingChecks checks{&statePtr};
     std::unique_ptr<platform::SettingsStore> presets;
     std::unique_ptr<Form1> form;
+    bool trayAvailable = false; // the offscreen platform has no notification area
 
     Fixture() {
         writeFile("loading.htm",
@@ -118,6 +121,7 @@ struct Fixture {
         s.checks = &checks;
         s.now = [] { return kNow; };
         s.browserWaitLimitMs = waitLimitMs;
+        s.trayAvailable = [this] { return trayAvailable; };
         return s;
     }
     Form1& create(const QStringList& arguments = {}, int waitLimitMs = 20000) {
@@ -314,15 +318,22 @@ void TestMainWindow::startChannel() {
 
 void TestMainWindow::startupSequence_data() {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("tray");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("plain") << QStringList() << true;
-    QTest::newRow("-quiet") << QStringList{"-quiet"} << false;
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("plain") << QStringList() << true << true << false;
+    QTest::newRow("-quiet") << QStringList{"-quiet"} << true << false << false;
+    // Nothing would bring a hidden window back: it waits in the task bar instead.
+    QTest::newRow("-quiet, no tray") << QStringList{"-quiet"} << false << true << true;
 }
 
 void TestMainWindow::startupSequence() {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, tray);
     QFETCH(bool, shown);
+    QFETCH(bool, minimised);
     Fixture fx;
+    fx.trayAvailable = tray;
     fx.writeFile("preview3.jpg", "old still");
     fx.writeFile("PREVIEW8.JPG", "old still");
     fx.writeFile("preview9.jpg", "not a preview");
@@ -340,6 +351,7 @@ void TestMainWindow::startupSequence() {
     QVERIFY(!splash.isVisible());
     QVERIFY(!splash.timer()->isActive());
     QCOMPARE(fx.form->isVisible(), shown);
+    QCOMPARE(fx.form->isMinimized(), minimised);
     QCOMPARE(mainShows.shows, shown ? 1 : 0);
     QVERIFY(!QFile::exists(fx.env.path("preview3.jpg")));
     QVERIFY(!QFile::exists(fx.env.path("PREVIEW8.JPG")));

@@ -60,14 +60,26 @@ private slots:
         QCOMPARE(form.Label16->text(), expected);
     }
 
+    void linkOpensTheVendorsHomePage_data() {
+        QTest::addColumn<QString>("vendorServer");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("web server") << "http://127.0.0.1:8123"
+                                    << "http://127.0.0.1:8123/";
+        // The shipped copy of the site is a folder: its index page is the home page.
+        QTest::newRow("shipped site") << "file:///usr/share/skyvane/site"
+                                      << "file:///usr/share/skyvane/site/index.html";
+    }
     void linkOpensTheVendorsHomePage() {
+        QFETCH(QString, vendorServer);
+        QFETCH(QString, opened);
+        const QString scheme = QUrl(vendorServer).scheme();
         Browser browser;
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
-        AboutForm form(QStringLiteral("http://127.0.0.1:8123"));
+        QDesktopServices::setUrlHandler(scheme, &browser, "open");
+        AboutForm form(vendorServer);
         form.show();
         QTest::mouseClick(form.Label27, Qt::LeftButton);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8123/"))});
+        QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl(opened)});
         QVERIFY(form.isVisible());
     }
 

@@ -1,8 +1,17 @@
 // The tray icon against a real StatusNotifier host: the test starts a private D-Bus
 // session bus and a virtual X display, registers a StatusNotifierWatcher of its own, and
-// drives the icon through D-Bus the way a desktop's panel does.
+// drives the icon through D-Bus the way a desktop's panel does: the tray window alone, and
+// the program's main window with the icon it wires.
+#include "app/AppServices.h"
+#include "app/DesktopIntegration.h"
+#include "app/Form1.h"
 #include "desktop/FrmSysTray.h"
 #include "platform/SharedState.h"
+#include "platform/StreamPlayer.h"
+#include "platform/WebView.h"
+#include "support/MediaFixtures.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/TempAppEnv.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -11,8 +20,10 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -147,6 +158,15 @@ private:
              {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
     }
 
+    // The menu item's id by its label ("_Quit").
+    int menuId(const QString& item, const QString& label) {
+        for (const MenuNode& child : menu(item).children) {
+            if (child.properties.value("label").toString() == label)
+                return child.id;
+        }
+        return -1;
+    }
+
 private slots:
     void initTestCase() {
         m_bus =
@@ -268,6 +288,63 @@ private slots:
         QTRY_VERIFY(main.isVisible());
     }
 
+    // The program started as the auto-start entry starts it: hidden behind its icon, which
+    // brings it back; Quit while a channel plays and declined leaves program and icon.
+    void programsIconAndQuit() {
+        TempAppEnv env;
+        QVERIFY(env.isValid());
+        {
+            QSettings ini(env.settingsFile(), QSettings::IniFormat);
+            ini.setValue("Data/AutoTV", "0");
+            ini.setValue("Data/AutoUpdate", "0");
+            ini.setValue("Data/SohoSavePath", env.root() + "/soho/");
+        }
+        QFile wav(env.path("tone.wav"));
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        wav.write(mediafixtures::makeWav(60000));
+        wav.close();
+        ScriptedMessageBoxes boxes;
+        Form1Services services;
+        services.settingsFile = env.settingsFile();
+        services.arguments = {QStringLiteral("-quiet")};
+        services.messages = &boxes;
+        Form1 form(services);
+        form.Form_Load();
+        form.startupTimer()->stop();
+        QSignalSpy unloaded(&form, &Form1::unloaded);
+
+        QVERIFY(form.startsInTray());
+        QVERIFY(!form.isVisible());
+        const QString item = registeredItem();
+        QVERIFY(!item.isEmpty());
+        form.sharedState().LastWindowState = WindowStateKind::Maximized;
+        call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {5, 5});
+        QTRY_VERIFY(form.isVisible());
+        QCOMPARE(form.windowState(), Qt::WindowMaximized);
+
+        form.player()->setSource(env.path("tone.wav"));
+        form.player()->play();
+        QTRY_COMPARE_WITH_TIMEOUT(form.player()->playState(), PlayState::Playing, 20000);
+        const int quit = menuId(item, QStringLiteral("_Quit"));
+        QVERIFY(quit >= 0);
+        boxes.defaultAnswer = false;
+        click(item, quit);
+        QTRY_COMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.lastTitle(), QStringLiteral("Quit?"));
+        QVERIFY(form.isVisible());
+        QCOMPARE(unloaded.count(), 0);
+        QCOMPARE(form.player()->playState(), PlayState::Playing);
+        QVERIFY(m_bus.interface()->isServiceRegistered(item));
+        QCOMPARE(menuId(item, QStringLiteral("_Quit")), quit); // the menu still answers
+
+        boxes.defaultAnswer = true;
+        click(item, quit);
+        QTRY_COMPARE(unloaded.count(), 1);
+        QCOMPARE(form.player()->playState(), PlayState::Stopped);
+        // The icon goes with the main window.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bus.interface()->isServiceRegistered(item), 30000);
+    }
+
     void iconLeavesWithTheMainWindow() {
         SharedState state;
         auto* main = new QWidget;
@@ -301,6 +378,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     int result = 1;
     {
+        platform::prepareWebEngineFlags();
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         QApplication app(argc, argv);
         TestTrayHost test;
         result = QTest::qExec(&test, argc, argv);
