@@ -172,6 +172,7 @@ void TestWebView::loadingPageCompletes() {
     QCOMPARE(end.size(), 1);
     QVERIFY2(view.LocationName().startsWith(QStringLiteral("loading")),
              qPrintable(view.LocationName()));
+    QVERIFY(view.LoadSucceeded());
     QCOMPARE(view.LocationURL(),
              QUrl::fromLocalFile(platform::appFile(QStringLiteral("\\loading.htm"))).toString());
     QCOMPARE(progress.last().at(0).toInt(), -1);
@@ -241,7 +242,18 @@ void TestWebView::failedLoadStillCompletes() {
     QVERIFY(waitForDocument(view, complete));
     QCOMPARE(end.size(), 1);
     QVERIFY(!view.LocationName().startsWith(QStringLiteral("loading")));
+    QVERIFY(!view.LoadSucceeded());
     QVERIFY(modals.seen.isEmpty());
+
+    // A local page that is not there: the error page goes by the file's name, but the
+    // load did not succeed.
+    view.Navigate2(m_dir.filePath("loading.htm"));
+    QVERIFY(waitForDocument(view, complete, 2));
+    QCOMPARE(view.LocationName(), QStringLiteral("loading.htm"));
+    QVERIFY(!view.LoadSucceeded());
+    view.Navigate2(m_server.url("/first.html"));
+    QVERIFY(waitForDocument(view, complete, 3));
+    QVERIFY(view.LoadSucceeded());
 }
 
 void TestWebView::stopGivesUpAStuckLoad() {
