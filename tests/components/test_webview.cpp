@@ -1,4 +1,7 @@
 #include "platform/AppPaths.h"
+#include "platform/Settings.h"
+#include "platform/SharedState.h"
+#include "platform/StatusPanels.h"
 #include "platform/TabTable.h"
 #include "platform/WebView.h"
 #include "support/ClosedPort.h"
@@ -85,6 +88,16 @@ public:
 
 private:
     QTimer m_timer;
+};
+
+// What the web tabs need of the main window.
+struct TabsHost : public StatusPanels {
+    TempAppEnv env;
+    SharedState state;
+    platform::SettingsStore settings{env.settingsFile()};
+    QWidget window;
+    void setPanelText(int, const QString&) override {}
+    QString panelText(int) const override { return {}; }
 };
 
 const QList<QPair<int, QString>> kTabViews = {
@@ -375,8 +388,8 @@ void TestWebView::printsToAFile() {
 }
 
 void TestWebView::webTabsPlaceTheirViews() {
-    QWidget window;
-    WebTabs tabs(&window);
+    TabsHost host;
+    WebTabs tabs(host.state, host.settings, host, &host.window);
     QStringList names;
     for (WebView* v : tabs.views())
         names << v->objectName();
@@ -410,12 +423,11 @@ void TestWebView::webTabsPlaceTheirViews() {
 }
 
 void TestWebView::webTabsReportLoadedTabs() {
-    TempAppEnv env;
+    TabsHost host;
     platform::installShippedData();
     m_server.setResponse("/links.html", html("<html><head><title>Links</title></head></html>"));
 
-    QWidget window;
-    WebTabs tabs(&window);
+    WebTabs tabs(host.state, host.settings, host, &host.window);
     QSignalSpy ready(&tabs, &WebTabs::tabReady);
     const QString folder = platform::appFolder();
     for (const int tab : {1, 2, 3, 4, 7, 6, 9})
