@@ -3,7 +3,6 @@
 #include "app/Form1.h"
 #include "app/Layout.h"
 #include "app/MainTabs.h"
-#include "app/MainWindowLayout.h"
 #include "app/StatusBar.h"
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
