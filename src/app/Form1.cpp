@@ -33,6 +33,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -85,7 +86,7 @@ void Form1::buildWindow() {
     SSTab1 = new MainTabWidget(this);
     m_tv = new TvTab(state, m_settings, *this, *RealAudio1, m_catalogue, messages, SSTab1);
     m_solar = new SolarTab(state, m_settings, *this, m_fetcher, messages, SSTab1);
-    m_web = new WebTabs(this);
+    m_web = new WebTabs(state, m_settings, *this, this);
     m_prefs = new PrefsTab(state, m_settings, *m_services.autoStart, SSTab1);
 
     for (const tabs::TabInfo& info : tabs::mainTabs()) {

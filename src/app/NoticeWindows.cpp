@@ -116,5 +116,8 @@ void StartupForm::showAndStart() {
 
 QString vendorAddressText(const QString& vendorServer) {
     const QUrl url(vendorServer);
+    // The copy of the site shipped with the program has no web address to show.
+    if (url.isLocalFile())
+        return QStringLiteral("Skyvane home page");
     return url.host().isEmpty() ? vendorServer : url.host();
 }

@@ -16,10 +16,6 @@
 //   multi-collection dialog      DownloadsFormStandIn          SolarTab::setMoreAction ("More")
 //   audio scope, starfield       AudioScopeStandIn             ScreenTimer's tick, Ctrl+S, the
 //                                                              status bar, shutdown
-//   web tabs' first pages        (WebTabs::firstShow)          the tab switch rule
-//   web progress display         (WebTabs::progressBar)        the status bar and the layout
-//
-// The last two are empty members of the web tabs themselves, which own them.
 
 #include "app/AppServices.h"
 #include "channels/PreviewWall.h"

@@ -123,12 +123,13 @@ struct WebView::Private {
     WebView* q;
     QWebEngineView* view = nullptr;
     ViewPage* page = nullptr;
-    bool loading = false; // between the engine's start and end of a load
-    bool pending = false; // asked to navigate, the engine has not started yet
+    bool loading = false;   // between the engine's start and end of a load
+    bool pending = false;   // asked to navigate, the engine has not started yet
+    bool succeeded = false; // how the last load ended
     QTimer startGuard;
 
     void expectLoad(const QUrl& url);
-    void finishLoad();
+    void finishLoad(bool ok);
 };
 
 void WebView::Private::expectLoad(const QUrl& url) {
@@ -140,8 +141,9 @@ void WebView::Private::expectLoad(const QUrl& url) {
     startGuard.start();
 }
 
-void WebView::Private::finishLoad() {
+void WebView::Private::finishLoad(bool ok) {
     loading = false;
+    succeeded = ok;
     pending = false;
     startGuard.stop();
     emit q->ProgressChange(-1, 100);
@@ -173,16 +175,16 @@ WebView::WebView(QWidget* parent) : QWidget(parent), d(new Private) {
         if (d->loading)
             emit ProgressChange(progress, 100);
     });
-    connect(d->page, &QWebEnginePage::loadFinished, this, [this](bool) {
+    connect(d->page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         // A load given up by Stop() has been reported already.
         if (d->loading)
-            d->finishLoad();
+            d->finishLoad(ok);
     });
     connect(d->page, &QWebEnginePage::renderProcessTerminated, this, [this] {
         // The engine sends no end for the load a crashed renderer was doing.
         d->pending = false;
         if (d->loading)
-            d->finishLoad();
+            d->finishLoad(false);
     });
 }
 
@@ -256,7 +258,7 @@ void WebView::Stop() {
     d->pending = false;
     d->startGuard.stop();
     if (d->loading)
-        d->finishLoad();
+        d->finishLoad(false);
 }
 
 bool WebView::Busy() const {
@@ -272,6 +274,10 @@ QString WebView::LocationName() const {
     if (url.isLocalFile())
         return isStandInTitle(title, url) || title == url.fileName() ? url.fileName() : title;
     return isStandInTitle(title, url) ? url.toString() : title;
+}
+
+bool WebView::LoadSucceeded() const {
+    return d->succeeded;
 }
 
 QString WebView::LocationURL() const {

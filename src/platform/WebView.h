@@ -37,6 +37,10 @@ public:
     // True from a navigation call (or the page's own start of a load) to the load's end.
     bool Busy() const;
     QString LocationName() const; // title, else the address
+    // Whether the last load that ended (DocumentComplete) showed its page: false for an
+    // error page, a stopped load and before any load. A failed local page is named after
+    // its file, so the name alone does not tell.
+    bool LoadSucceeded() const;
     QString LocationURL() const;
     void setSilent(bool on);
     bool Silent() const;

@@ -7,47 +7,45 @@
 
 namespace web {
 
-namespace {
+using namespace tabs;
 
-constexpr int kWebTabs[] = {IssTrackingTab, HeavensAboveTab,     SatPredictionsTab,
-                            SatTrackingTab, ShuttleCountdownTab, UsefullLinksTab,
-                            LunaTab};
+namespace {
 
 const QString kVendorFolder = QStringLiteral("/download/skyvane/");
 
 // Every button, tab by tab, left to right.
 const WebButton kButtons[] = {
-    {IssTrackingTab, "Command8", "Back", "Back", WebAction::Back},
-    {IssTrackingTab, "Command9", "Home", "ISS Tracking Home", WebAction::Home},
-    {IssTrackingTab, "Command14", "Refresh", "Refresh Page", WebAction::Refresh},
-    {IssTrackingTab, "XPButton2023", " Print   ", "Print Current Page", WebAction::Print},
-    {IssTrackingTab, "XPButton2019", "Shuttle", "Latest Shuttle Info", WebAction::Load,
-     "nasaPortalServer", "/shuttle"},
-    {IssTrackingTab, "XPButton2020", "Station", "Latest ISS Info", WebAction::Load,
+    {IssTracking, "Command8", "Back", "Back", WebAction::Back, 120, 852},
+    {IssTracking, "Command9", "Home", "ISS Tracking Home", WebAction::Home, 960, 852},
+    {IssTracking, "Command14", "Refresh", "Refresh Page", WebAction::Refresh, 1920, 852},
+    {IssTracking, "XPButton2023", " Print   ", "Print Current Page", WebAction::Print, 3000, 852},
+    {IssTracking, "XPButton2020", "Station", "Latest ISS Info", WebAction::Load, 4080, 852,
      "nasaPortalServer", "/station"},
-    {HeavensAboveTab, "Command4", "Back", "Back", WebAction::Back},
-    {HeavensAboveTab, "Command7", "Home", "Heavens Above Home", WebAction::Home},
-    {HeavensAboveTab, "Command15", "Refresh", "Refresh Page", WebAction::Refresh},
-    {HeavensAboveTab, "XPButton2024", " Print   ", "Print Current Page", WebAction::Print},
-    {HeavensAboveTab, "Command6", "Save Location", "Save Location For quick access next time",
-     WebAction::SaveLocation},
-    {HeavensAboveTab, "XPButton2016", "Help", "Setup Help", WebAction::Load, "vendorServer",
+    {IssTracking, "XPButton2019", "Shuttle", "Latest Shuttle Info", WebAction::Load, 5040, 852,
+     "nasaPortalServer", "/shuttle"},
+    {HeavensAbove, "Command4", "Back", "Back", WebAction::Back, 120, 852},
+    {HeavensAbove, "Command7", "Home", "Heavens Above Home", WebAction::Home, 960, 852},
+    {HeavensAbove, "Command15", "Refresh", "Refresh Page", WebAction::Refresh, 1920, 852},
+    {HeavensAbove, "XPButton2024", " Print   ", "Print Current Page", WebAction::Print, 3000, 852},
+    {HeavensAbove, "Command6", "Save Location", "Save Location For quick access next time",
+     WebAction::SaveLocation, 4080, 1332},
+    {HeavensAbove, "XPButton2016", "Help", "Setup Help", WebAction::Load, 5520, 852, "vendorServer",
      "/download/skyvane/heavenshelp.htm"},
-    {SatPredictionsTab, "Command10", "Back", "Back", WebAction::Back},
-    {SatPredictionsTab, "Command11", "Home", "Sat Predictions Home", WebAction::Home},
-    {SatPredictionsTab, "Command16", "Refresh", "Refresh Page", WebAction::Refresh},
-    {SatPredictionsTab, "XPButton2021", "3D Track", "3D Live Satalite Tracking", WebAction::Load,
-     "scienceServer", "/Realtime/jtrack/3d/JTrack3D.html"},
-    {SatTrackingTab, "Command12", "Back", "Back", WebAction::Back},
-    {SatTrackingTab, "Command13", "Home", "Sat Tracking Home", WebAction::Home},
-    {SatTrackingTab, "Command17", "Refresh", "Refresh Page", WebAction::Refresh},
-    {UsefullLinksTab, "XPButton2010", "Back", "Back", WebAction::Back},
-    {UsefullLinksTab, "XPButton209", "Home", "Usefull Links Home", WebAction::Home},
-    {UsefullLinksTab, "XPButton208", "Refresh", "Refresh Page", WebAction::Refresh},
-    {LunaTab, "XPButton2028", "Back", "Back", WebAction::Back},
-    {LunaTab, "XPButton2027", "Home", "Luna Home", WebAction::Home},
-    {LunaTab, "XPButton2026", "Refresh", "Refresh Page", WebAction::Refresh},
-    {LunaTab, "XPButton2025", " Print   ", "Print Current Page", WebAction::Print},
+    {SatPredictions, "Command10", "Back", "Back", WebAction::Back, 120, 852},
+    {SatPredictions, "Command11", "Home", "Sat Predictions Home", WebAction::Home, 960, 852},
+    {SatPredictions, "Command16", "Refresh", "Refresh Page", WebAction::Refresh, 1920, 852},
+    {SatPredictions, "XPButton2021", "3D Track", "3D Live Satalite Tracking", WebAction::Load, 2880,
+     972, "scienceServer", "/Realtime/jtrack/3d/JTrack3D.html"},
+    {SatTracking, "Command12", "Back", "Back", WebAction::Back, 120, 852},
+    {SatTracking, "Command13", "Home", "Sat Tracking Home", WebAction::Home, 960, 852},
+    {SatTracking, "Command17", "Refresh", "Refresh Page", WebAction::Refresh, 1920, 852},
+    {UsefullLinks, "XPButton2010", "Back", "Back", WebAction::Back, 120, 852},
+    {UsefullLinks, "XPButton209", "Home", "Usefull Links Home", WebAction::Home, 960, 852},
+    {UsefullLinks, "XPButton208", "Refresh", "Refresh Page", WebAction::Refresh, 1920, 852},
+    {Luna, "XPButton2028", "Back", "Back", WebAction::Back, 120, 852},
+    {Luna, "XPButton2027", "Home", "Luna Home", WebAction::Home, 960, 852},
+    {Luna, "XPButton2026", "Refresh", "Refresh Page", WebAction::Refresh, 1920, 852},
+    {Luna, "XPButton2025", " Print   ", "Print Current Page", WebAction::Print, 3000, 852},
 };
 
 // A progress bar's own checks: a refused setting leaves the bar as it was.
@@ -67,12 +65,28 @@ BarState setValue(BarState bar, qint64 value) {
 
 } // namespace
 
-bool isWebTabNumber(int tab) {
-    return std::find(std::begin(kWebTabs), std::end(kWebTabs), tab) != std::end(kWebTabs);
+QList<int> webTabNumbers() {
+    QList<int> numbers;
+    for (const TabInfo& info : mainTabs()) {
+        if (info.kind == TabKind::Web)
+            numbers << info.tab;
+    }
+    return numbers;
 }
 
-QList<int> webTabNumbers() {
-    return QList<int>(std::begin(kWebTabs), std::end(kWebTabs));
+const char* hintLineName(int tab) {
+    switch (tab) {
+    case IssTracking:
+        return "Text1";
+    case HeavensAbove:
+        return "Text4";
+    case SatPredictions:
+        return "Text3";
+    case SatTracking:
+        return "Text2";
+    default:
+        return nullptr;
+    }
 }
 
 QString heavensLocationKey() {
@@ -120,22 +134,22 @@ QString heldLocationFrom(const QString& stored) {
 
 QString firstPage(int tab, const WebEndpoints& e, const QString& heldLocation) {
     switch (tab) {
-    case IssTrackingTab:
+    case IssTracking:
         return e.trackingServer + QStringLiteral("/realdata/tracking/index.html");
-    case HeavensAboveTab:
+    case HeavensAbove:
         if (!heldLocationFrom(heldLocation).isEmpty())
             return heldLocationFrom(heldLocation);
         return e.vendorServer + kVendorFolder + QStringLiteral("heavenshelp.htm");
-    case SatPredictionsTab:
+    case SatPredictions:
         return e.sightingsServer +
                QStringLiteral("/realdata/sightings/SSapplications/Post/JavaSSOP/JavaSSOP14.html");
-    case SatTrackingTab:
+    case SatTracking:
         return e.scienceServer + QStringLiteral("/realtime/jtrack/Spacecraft.html");
-    case ShuttleCountdownTab:
+    case ShuttleCountdown:
         return e.countdownServer + QStringLiteral("/shuttle/countdown/cdt/cdt2_only.html");
-    case UsefullLinksTab:
+    case UsefullLinks:
         return e.vendorServer + kVendorFolder + QStringLiteral("usefulllinks.htm");
-    case LunaTab:
+    case Luna:
         return e.vendorServer + kVendorFolder + QStringLiteral("moonphases.html");
     default:
         return {};
@@ -144,14 +158,14 @@ QString firstPage(int tab, const WebEndpoints& e, const QString& heldLocation) {
 
 QString homePage(int tab, const WebEndpoints& e, const QString& heldLocation) {
     switch (tab) {
-    case HeavensAboveTab:
+    case HeavensAbove:
         if (!heldLocationFrom(heldLocation).isEmpty())
             return heldLocationFrom(heldLocation);
         return e.heavensAboveServer + QStringLiteral("/countries.asp");
-    case SatPredictionsTab:
+    case SatPredictions:
         return e.sightingsServer +
                QStringLiteral("/realdata/sightings/SSapplications/Post/JavaSSOP/JavaSSOP.html");
-    case ShuttleCountdownTab:
+    case ShuttleCountdown:
         return {};
     default:
         return firstPage(tab, e, heldLocation);
@@ -180,27 +194,27 @@ bool showsLoadingPage(const QString& locationName, bool loadSucceeded) {
 
 FirstShowPlan planFirstShow(int tab, bool shownBefore) {
     FirstShowPlan plan;
-    if (!isWebTabNumber(tab) || shownBefore)
+    if (!isWebTab(tab) || shownBefore)
         return plan;
     plan.setShownFlag = true;
-    plan.reloadHeldLocation = tab == HeavensAboveTab;
+    plan.reloadHeldLocation = tab == HeavensAbove;
     plan.loadFirstPage = true;
     return plan;
 }
 
 DocumentCompletePlan planDocumentComplete(int tab, bool showsLoading, bool shownBefore) {
     DocumentCompletePlan plan;
-    plan.finishCountdownPanel = tab == ShuttleCountdownTab;
-    if (isWebTabNumber(tab) && showsLoading && shownBefore) {
-        plan.reloadHeldLocation = tab == HeavensAboveTab;
+    plan.finishCountdownPanel = tab == ShuttleCountdown;
+    if (isWebTab(tab) && showsLoading && shownBefore) {
+        plan.reloadHeldLocation = tab == HeavensAbove;
         plan.loadFirstPage = true;
-        plan.showPredictionsHint = tab == SatPredictionsTab;
+        plan.showPredictionsHint = tab == SatPredictions;
     }
     return plan;
 }
 
 bool enableTabAfterDocument(int tab, bool showsLoadingNow) {
-    return isWebTabNumber(tab) && showsLoadingNow;
+    return isWebTab(tab) && showsLoadingNow;
 }
 
 CountdownPanelState countdownPanelLoading() {
@@ -215,13 +229,13 @@ CountdownPanelState countdownPanelReady() {
 ProgressDisplay progressDisplayFor(int tab) {
     switch (tab) {
     case NoTab:
-    case IssTrackingTab:
-    case SatPredictionsTab:
-    case SatTrackingTab:
-    case UsefullLinksTab:
-    case LunaTab:
+    case IssTracking:
+    case SatPredictions:
+    case SatTracking:
+    case UsefullLinks:
+    case Luna:
         return ProgressDisplay::StatusBar;
-    case ShuttleCountdownTab:
+    case ShuttleCountdown:
         return ProgressDisplay::Countdown;
     default:
         return ProgressDisplay::None;

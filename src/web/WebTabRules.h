@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TabTable.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -12,19 +14,16 @@ class SettingsStore;
 // load sets off, and how load progress shows. WebTabs carries the decisions out.
 namespace web {
 
-// Positions of the web tabs in the main tab control.
-inline constexpr int IssTrackingTab = 1;
-inline constexpr int HeavensAboveTab = 2;
-inline constexpr int SatPredictionsTab = 3;
-inline constexpr int SatTrackingTab = 4;
-inline constexpr int ShuttleCountdownTab = 6;
-inline constexpr int UsefullLinksTab = 7;
-inline constexpr int LunaTab = 9;
-// The preview wall's view, which belongs to no tab.
+// Tabs are those of the tab table (platform/TabTable.h). The preview wall's view belongs
+// to no tab.
 inline constexpr int NoTab = -1;
 
-bool isWebTabNumber(int tab);
-QList<int> webTabNumbers(); // 1, 2, 3, 4, 6, 7, 9
+// The web rows of the tab table, in tab order.
+QList<int> webTabNumbers();
+
+// The read-only hint line under a tab's view (`Text1` to `Text4`); nullptr for a tab
+// without one.
+const char* hintLineName(int tab);
 
 // Settings key of the stored Heavens Above page.
 QString heavensLocationKey(); // "Heavens Location"
@@ -61,14 +60,17 @@ enum class WebAction { Back, Home, Refresh, Print, SaveLocation, Load };
 // One button under a web view. `Load` buttons open server(loadServer) + loadPath in
 // their own tab's view.
 struct WebButton {
-    int tab;
+    tabs::Tab tab;
     const char* name; // objectName and member
     const char* caption;
     const char* toolTip;
     WebAction action;
+    double left;  // twips from the page's left edge
+    double width; // twips; every button is 252 high
     const char* loadServer = nullptr;
     const char* loadPath = nullptr;
 };
+inline constexpr double kWebButtonHeight = 252;
 // In the order they stand under the view, left to right.
 QList<WebButton> webButtons(int tab);
 // The page a Load button opens; empty for other actions.

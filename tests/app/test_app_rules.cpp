@@ -1,5 +1,7 @@
+#include "app/NoticeWindows.h"
 #include "app/PrefsRules.h"
 #include "app/StartupRules.h"
+#include "platform/Settings.h"
 #include "platform/SharedState.h"
 
 #include <QTest>
@@ -30,6 +32,8 @@ private slots:
     void lastUpdateRoundTrip();
     void foldSteps_data();
     void foldSteps();
+    void vendorAddress_data();
+    void vendorAddress();
 };
 
 void TestAppRules::numericFlag_data() {
@@ -244,6 +248,26 @@ void TestAppRules::foldSteps() {
     QFETCH(QRect, start);
     QFETCH(QList<QRect>, steps);
     QCOMPARE(app::foldSteps(start), steps);
+}
+
+// The splash and the about box show the vendor's address; the shipped copy of the site
+// has none, and its folder is no text for a person.
+void TestAppRules::vendorAddress_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("web server") << "http://www.skyvane.example"
+                                << "www.skyvane.example";
+    QTest::newRow("with a port") << "https://skyvane.example:8443"
+                                 << "skyvane.example";
+    QTest::newRow("shipped copy") << "file:///usr/share/skyvane/site"
+                                  << "Skyvane home page";
+    QTest::newRow("default") << platform::defaultEndpoint("vendorServer") << "Skyvane home page";
+}
+
+void TestAppRules::vendorAddress() {
+    QFETCH(QString, server);
+    QFETCH(QString, text);
+    QCOMPARE(vendorAddressText(server), text);
 }
 
 QTEST_GUILESS_MAIN(TestAppRules)

@@ -1,4 +1,7 @@
 #include "platform/AppPaths.h"
+#include "platform/Settings.h"
+#include "platform/SharedState.h"
+#include "platform/StatusPanels.h"
 #include "platform/TabTable.h"
 #include "platform/WebView.h"
 #include "support/ClosedPort.h"
@@ -87,6 +90,16 @@ private:
     QTimer m_timer;
 };
 
+// What the web tabs need of the main window.
+struct TabsHost : public StatusPanels {
+    TempAppEnv env;
+    SharedState state;
+    platform::SettingsStore settings{env.settingsFile()};
+    QWidget window;
+    void setPanelText(int, const QString&) override {}
+    QString panelText(int) const override { return {}; }
+};
+
 const QList<QPair<int, QString>> kTabViews = {
     {1, "WebBrowser1"},      {2, "WebBrowser4"}, {3, "WebBrowser3"}, {4, "WebBrowser2"},
     {6, "CountdownBrowser"}, {7, "WebBrowser5"}, {9, "LunaBrowser"},
@@ -172,6 +185,7 @@ void TestWebView::loadingPageCompletes() {
     QCOMPARE(end.size(), 1);
     QVERIFY2(view.LocationName().startsWith(QStringLiteral("loading")),
              qPrintable(view.LocationName()));
+    QVERIFY(view.LoadSucceeded());
     QCOMPARE(view.LocationURL(),
              QUrl::fromLocalFile(platform::appFile(QStringLiteral("\\loading.htm"))).toString());
     QCOMPARE(progress.last().at(0).toInt(), -1);
@@ -241,7 +255,18 @@ void TestWebView::failedLoadStillCompletes() {
     QVERIFY(waitForDocument(view, complete));
     QCOMPARE(end.size(), 1);
     QVERIFY(!view.LocationName().startsWith(QStringLiteral("loading")));
+    QVERIFY(!view.LoadSucceeded());
     QVERIFY(modals.seen.isEmpty());
+
+    // A local page that is not there: the error page goes by the file's name, but the
+    // load did not succeed.
+    view.Navigate2(m_dir.filePath("loading.htm"));
+    QVERIFY(waitForDocument(view, complete, 2));
+    QCOMPARE(view.LocationName(), QStringLiteral("loading.htm"));
+    QVERIFY(!view.LoadSucceeded());
+    view.Navigate2(m_server.url("/first.html"));
+    QVERIFY(waitForDocument(view, complete, 3));
+    QVERIFY(view.LoadSucceeded());
 }
 
 void TestWebView::stopGivesUpAStuckLoad() {
@@ -363,8 +388,8 @@ void TestWebView::printsToAFile() {
 }
 
 void TestWebView::webTabsPlaceTheirViews() {
-    QWidget window;
-    WebTabs tabs(&window);
+    TabsHost host;
+    WebTabs tabs(host.state, host.settings, host, &host.window);
     QStringList names;
     for (WebView* v : tabs.views())
         names << v->objectName();
@@ -398,12 +423,11 @@ void TestWebView::webTabsPlaceTheirViews() {
 }
 
 void TestWebView::webTabsReportLoadedTabs() {
-    TempAppEnv env;
+    TabsHost host;
     platform::installShippedData();
     m_server.setResponse("/links.html", html("<html><head><title>Links</title></head></html>"));
 
-    QWidget window;
-    WebTabs tabs(&window);
+    WebTabs tabs(host.state, host.settings, host, &host.window);
     QSignalSpy ready(&tabs, &WebTabs::tabReady);
     const QString folder = platform::appFolder();
     for (const int tab : {1, 2, 3, 4, 7, 6, 9})

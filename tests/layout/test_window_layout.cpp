@@ -12,6 +12,7 @@
 #include "platform/WebView.h"
 #include "solar/FileList.h"
 #include "solar/SolarTab.h"
+#include "support/ClosedPort.h"
 #include "support/MediaFixtures.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempAppEnv.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -132,6 +134,15 @@ struct Program {
                      platform::MessageBoxes* messages = nullptr) {
         write("loading.htm", "<html><head><title>loading</title></head></html>");
         write("nasapreview.htm", "<html><head><title>previews</title></head></html>");
+        {
+            // A web tab shown loads its first page: none of them may leave the machine.
+            QSettings ini(env.settingsFile(), QSettings::IniFormat);
+            const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+            for (const char* id :
+                 {"trackingServer", "sightingsServer", "scienceServer", "heavensAboveServer",
+                  "countdownServer", "nasaPortalServer", "kscVideoServer", "sohoServer"})
+                ini.setValue(QStringLiteral("Endpoints/%1").arg(QLatin1String(id)), nowhere);
+        }
         {
             platform::SettingsStore store(env.settingsFile());
             store.set("AutoTV", "0");

@@ -113,7 +113,7 @@ private slots:
         ini.close();
         platform::SettingsStore settings;
         const web::WebEndpoints e = web::WebEndpoints::fromSettings(settings);
-        QCOMPARE(web::firstPage(web::IssTrackingTab, e, {}),
+        QCOMPARE(web::firstPage(tabs::IssTracking, e, {}),
                  QStringLiteral("http://127.0.0.1:8123/realdata/tracking/index.html"));
         QCOMPARE(e.vendorServer, platform::defaultEndpoint("vendorServer"));
         QCOMPARE(e.server(u"heavensAboveServer"), platform::defaultEndpoint("heavensAboveServer"));
@@ -153,7 +153,7 @@ private slots:
     void buttonRows() {
         for (int tab : web::webTabNumbers()) {
             const QList<web::WebButton> buttons = web::webButtons(tab);
-            if (tab == web::ShuttleCountdownTab) {
+            if (tab == tabs::ShuttleCountdown) {
                 QVERIFY(buttons.isEmpty());
                 continue;
             }
@@ -164,6 +164,23 @@ private slots:
             QVERIFY(!web::homePage(tab, testEndpoints(), {}).isEmpty());
         }
         QVERIFY(web::webButtons(0).isEmpty());
+        QCOMPARE(web::webTabNumbers(), (QList<int>{1, 2, 3, 4, 6, 7, 9}));
+    }
+
+    // Under the view, left to right; the row of tab 1 as designed.
+    void buttonColumns() {
+        for (int tab : web::webTabNumbers()) {
+            double left = 0;
+            for (const web::WebButton& b : web::webButtons(tab)) {
+                QVERIFY2(b.left > left, b.name);
+                left = b.left;
+            }
+        }
+        QStringList row;
+        for (const web::WebButton& b : web::webButtons(tabs::IssTracking))
+            row << QStringLiteral("%1@%2").arg(QLatin1String(b.caption).trimmed()).arg(b.left);
+        QCOMPARE(row, QStringList({"Back@120", "Home@960", "Refresh@1920", "Print@3000",
+                                   "Station@4080", "Shuttle@5040"}));
     }
 
     void loadingPage_data() {
