@@ -632,7 +632,14 @@ void TestStreamPlayer::fullScreenAndBack() {
     player.setVolume(0);
     player.resize(320, 240);
     player.show();
-    player.setSource(m_rig.pacedClip());
+    // A local clip long enough for a slow machine: no network, no end in sight.
+    QString error;
+    const QByteArray clip = mediafixtures::makeMp4(120, {160, 120}, 10, &error);
+    QVERIFY2(!clip.isEmpty(), qPrintable(error));
+    QFile file(m_dir.filePath("long.mp4"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(clip) == clip.size());
+    file.close();
+    player.setSource(file.fileName());
     player.play();
     QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, kStartMs);
     QWidget* area = pictureArea(player);
