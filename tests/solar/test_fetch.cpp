@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
@@ -394,6 +395,11 @@ private slots:
 
         const QString file = target(QStringLiteral("secure.dat"));
         QVERIFY(writeFile(file, "old content"));
+        // The handshake is served on this thread; a loaded machine can take longer than
+        // the suite's short time-out, which would fail the fetch for the wrong reason.
+        m_settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("30"));
+        const auto restore = qScopeGuard(
+            [this] { m_settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("0.5")); });
         const auto job = m_fetcher->start(
             QStringLiteral("https://127.0.0.1:%1/list.dat").arg(server.serverPort()), file);
         QVERIFY(!job->wait());
