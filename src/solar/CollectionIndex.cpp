@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace solar {
 
 void setTextColour(QLineEdit* field, const QColor& colour) {
@@ -108,23 +110,52 @@ QList<QTreeWidgetItem*> CollectionIndex::rowsWithDate(const QString& date) const
 }
 
 void CollectionIndex::UpdateFileList() {
-    m_files.refresh();
-    CompileImageDetails();
-    if (m_display)
-        m_display->setFrameMaximum(m_files.count() > 0 ? m_files.count() - 1 : 1);
+    refresh(true);
+}
+
+void CollectionIndex::refreshFromStoredPages() {
+    refresh(false);
+}
+
+void CollectionIndex::refresh(bool harvest) {
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
+    bool harvested = !harvest;
+    do {
+        m_refreshAgain = false;
+        m_files.refresh();
+        CompileImageDetails();
+        if (m_display)
+            m_display->setFrameMaximum(m_files.count() > 0 ? m_files.count() - 1 : 1);
+        if (!harvested) {
+            // The only step that lets events run; the pages serve a choice made meanwhile.
+            m_harvest.LoadLinkPages();
+            harvested = true;
+        }
+    } while (m_refreshAgain);
 
     // A page that is missing or faulty leaves the links found in it, possibly none:
     // then no image counts as new.
-    m_harvest.LoadLinkPages();
+    m_harvest.GetLinks(m_size->currentText(), m_satType->currentText());
+    showCollectionCounts();
+    addNewImageRows();
+    m_refreshing = false;
+}
+
+void CollectionIndex::markNewImages() {
+    CompileImageDetails();
+    addNewImageRows();
+}
+
+void CollectionIndex::addNewImageRows() {
     const QString type = m_satType->currentText();
     const QString size = m_size->currentText();
-    m_harvest.GetLinks(size, type);
-
-    showCollectionCounts();
-
     const QString folder = folderWithSeparator(m_state.SohoSavePath);
     m_state.newImageCount = 0;
-    for (int i = m_state.imageLinkCount; i >= 1; --i) {
+    for (int i = std::min(m_state.imageLinkCount, SharedState::MaxImageLinks); i >= 1; --i) {
         const QString link = m_state.imageLinks.at(i);
         if (!isSafeStamp(linkStamp(link)))
             continue;

@@ -1,12 +1,16 @@
 #include "solar/DownloadRun.h"
 
 #include "imaging/GifConversion.h"
+#include "imaging/JpegBridge.h"
 #include "imaging/cDIBSection.h"
 #include "platform/Desktop.h"
 #include "platform/Http.h"
 #include "platform/Paths.h"
 #include "solar/Catalogue.h"
+#include "solar/ViewerFrames.h"
 
+#include <QFile>
+#include <QImage>
 #include <QSet>
 
 #include <algorithm>
@@ -15,12 +19,39 @@
 
 namespace solar {
 
+namespace {
+
+bool startsAsGif(const QString& path) {
+    QFile file(platform::resolveText(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(6);
+    return head == "GIF87a" || head == "GIF89a";
+}
+
+} // namespace
+
 bool SaveAsJPG(const QString& GifFN, const QString& JpgFN, cDIBSection& conversionDib) {
-    const bool written = ConvertGifToJpeg(GifFN, JpgFN, conversionDib, 80);
+    bool written = ConvertGifToJpeg(GifFN, JpgFN, conversionDib, 80);
+    if (!written && platform::FileExists(GifFN) && !startsAsGif(GifFN)) {
+        // Servers sometimes send a JPEG or PNG under the .gif name. A damaged GIF is not
+        // offered to the general reader, which would take half a picture.
+        const QImage picture = decodePicture(platform::resolveText(GifFN));
+        if (!picture.isNull()) {
+            conversionDib.CreateFromPicture(picture);
+            if (conversionDib.Width() == picture.width() &&
+                conversionDib.Height() == picture.height())
+                written = WriteJpegFile(conversionDib, JpgFN, 80);
+        }
+    }
     // A file that is no picture (an error page, a cut-off GIF) is not kept either.
     if (platform::FileExists(GifFN))
         platform::DeleteFile(GifFN);
     return written;
+}
+
+QString signedCount(int n) {
+    return n < 0 ? QString::number(n) : u' ' + QString::number(n);
 }
 
 QString ImageNaming::gif(const QString& link) const {
@@ -102,6 +133,8 @@ RunSummary DownloadRun::run(const QVector<QString>& links, int total, const Imag
                     image.path = jpg;
             }
             image.handled = ++summary.handled;
+            image.saved = image.converted ? ++summary.saved : summary.saved;
+            image.failed = image.converted ? summary.failed : ++summary.failed;
             progress.fetched(image);
             platform::DoEvents();
         }

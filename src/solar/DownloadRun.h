@@ -11,8 +11,13 @@ class HttpFetcher;
 namespace solar {
 
 // Converts a fetched GIF into the JPEG of the same image (quality 80) and removes the
-// GIF, whether or not it could be read. False when no JPEG was written.
+// GIF, whether or not it could be read. A picture of another kind served under the GIF's
+// name (a JPEG or PNG) is read with the general picture reader instead. False when no
+// JPEG was written.
 bool SaveAsJPG(const QString& GifFN, const QString& JpgFN, cDIBSection& conversionDib);
+
+// A count as the status texts show it: a blank where a plus sign would be (" 12").
+QString signedCount(int n);
 
 // Where a run stores a collection's images: the save folder (ending in a separator) and
 // the collection whose naming rule names each link's GIF and JPEG.
@@ -30,8 +35,10 @@ struct ImageResult {
     int position = 0; // in the link table
     QString path;     // the JPEG when one was written, else the GIF path as fetched
     bool fetched = false;
-    bool converted = false;
-    int handled = 0; // images fetched so far in this run, this one included
+    bool converted = false; // its JPEG was written: the image is saved
+    int handled = 0;        // images fetched so far in this run, this one included
+    int saved = 0;          // of those, saved as JPEG
+    int failed = 0;         // of those, not saved (no transfer, or no picture)
 };
 
 // What a run tells its owner as it goes. Every call comes on the GUI thread; the run lets
@@ -51,6 +58,8 @@ public:
 
 struct RunSummary {
     int handled = 0; // images fetched (whether or not they could be stored)
+    int saved = 0;   // stored as JPEG
+    int failed = 0;  // handled but not stored
     bool cancelled = false;
 };
 

@@ -118,9 +118,14 @@ void LinkHarvest::LoadLinkPages() {
 
     loadingForm()->hide();
     m_failed = failed;
+    m_harvested.start();
     m_status.setPanelText(3, harvestOutcome(failed, int(pages.size())));
     if (m_setButtons)
         m_setButtons(true);
+}
+
+qint64 LinkHarvest::pagesAgeMs() const {
+    return m_harvested.isValid() ? m_harvested.elapsed() : -1;
 }
 
 QString harvestOutcome(const QStringList& failed, int total) {

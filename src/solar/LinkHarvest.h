@@ -3,6 +3,7 @@
 #include "solar/Catalogue.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <functional>
@@ -44,6 +45,8 @@ public:
     void LoadLinkPages();
     // The pages the last harvest could not fetch, as "EIT-304 Large".
     QStringList failedPages() const { return m_failed; }
+    // Milliseconds since the last harvest ended; -1 before the first.
+    qint64 pagesAgeMs() const;
 
     // Parses the stored link page of a collection into imageLinks / imageLinkCount and
     // writes the collection's two list files. A missing page or unknown collection
@@ -67,6 +70,7 @@ private:
     QString m_parsedType;
     QString m_parsedSize;
     QStringList m_failed;
+    QElapsedTimer m_harvested;
 };
 
 // The closing status text of a harvest of `total` pages of which `failed` did not arrive.
