@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -57,8 +58,12 @@ CollectionIndex::CollectionIndex(SharedState& state, LinkHarvest& harvest, FileL
     XPLV4->setSelectionMode(QAbstractItemView::SingleSelection);
     XPLV4->setEditTriggers(QAbstractItemView::NoEditTriggers);
     XPLV4->header()->setMinimumSectionSize(50);
-    XPLV4->header()->setStretchLastSection(false);
+    // The list is narrow (3060 twips): the date takes what its text needs and the file
+    // name the rest, cut at its start so that the time stamp that tells rows apart shows.
+    XPLV4->header()->setStretchLastSection(true);
+    XPLV4->header()->setDefaultSectionSize(50); // what the stretched name keeps at least
     XPLV4->header()->setSectionsClickable(false);
+    XPLV4->setTextElideMode(Qt::ElideLeft);
 
     FILabel =
         makeField(QStringLiteral("FILabel"), QStringLiteral("First image date"), widgetParent);
@@ -90,8 +95,13 @@ void CollectionIndex::CompileImageDetails() {
     XPLV4->clear();
     XPLV4->setColumnCount(2);
     XPLV4->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("  Filename")});
-    XPLV4->header()->resizeSection(0, 130);
-    XPLV4->header()->resizeSection(1, 230);
+    // The text and the item view's margins on both sides, with a pixel to spare.
+    const int margin =
+        XPLV4->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, XPLV4) + 1;
+    const int dateWidth =
+        XPLV4->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 : 00:00")) + 2 * margin +
+        2;
+    XPLV4->header()->resizeSection(0, std::max(50, dateWidth));
     for (const QString& name : m_files.entries())
         addRow(GetImageDate(name), name, Qt::black);
     XPLV4->setUpdatesEnabled(true);
