@@ -20,6 +20,7 @@
 #include "platform/TabTable.h"
 #include "platform/Twips.h"
 #include "platform/WebView.h"
+#include "solar/DownloadsForm.h"
 #include "solar/SolarTab.h"
 #include "web/WebTabs.h"
 
@@ -63,6 +64,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
 // The tabs and the layout keep references to services that are members of this class:
 // they go first, while those still live.
 Form1::~Form1() {
+    delete m_downloadsForm; // it works on the Solar tab
     disconnect(SSTab1, nullptr, this, nullptr);
     delete m_input;
     delete m_layout;
@@ -124,7 +126,17 @@ void Form1::buildWindow() {
 
     m_tv->setStartChannelCombo(m_prefs->startChannelCombo());
     m_solar->setChannelReload([this] { m_tv->LoadChannels(); });
-    m_solar->setMoreAction([this] { m_downloadsForm.show(this); });
+    m_solar->setMoreAction([this] {
+        if (!m_downloadsForm)
+            m_downloadsForm =
+                new solar::DownloadsForm(state, m_settings, *this, m_fetcher, *m_services.messages,
+                                         *m_solar, solar::DownloadsForm::mainWindowOf(this), this);
+        m_downloadsForm->showForm();
+    });
+    connect(this, &Form1::unloaded, this, [this] {
+        if (m_downloadsForm)
+            m_downloadsForm->closeForShutdown();
+    });
     m_prefs->setVolumeSource([this] { return volumeSliderValue(); });
     m_prefs->setEditChannelList([this] {
         pending::showChannelsDialog(this);

@@ -13,7 +13,6 @@
 //   channel list updates         ProgramDelayedChecks::        the delayed checks (StartupTimer)
 //                                UpdateChannels
 //   custom channel downloads     createCustomDownloadsForm     the hidden key sequence
-//   multi-collection dialog      DownloadsFormStandIn          SolarTab::setMoreAction ("More")
 //   tray icon and its menu       createTrayWindow              Form_Load
 //   auto-start entry             AutoStartEntry                Form1Services::autoStart
 //   update check and installer   ProgramDelayedChecks::        the delayed checks; the tray
@@ -64,16 +63,6 @@ class AutoStartEntry : public platform::AutoStart {
 public:
     void EnableAutoStart() override {}
     void DisableAutoStart() override {}
-};
-
-// The multi-collection download dialog `DownloadsForm`: an empty window, not modal, one
-// at a time.
-class DownloadsFormStandIn {
-public:
-    void show(QWidget* parent);
-
-private:
-    QPointer<QDialog> m_form;
 };
 
 // The tray-icon window, bound to the main window.

@@ -62,6 +62,15 @@ QString ImageNaming::jpg(const QString& link) const {
     return jpgPath(folder, instrument, size, link);
 }
 
+int countMissing(const QVector<QString>& links, int total, const ImageNaming& naming) {
+    int missing = 0;
+    for (int i = std::min(total, int(links.size()) - 1); i >= 1; --i) {
+        if (isSafeStamp(linkStamp(links.at(i))) && !platform::FileExists(naming.jpg(links.at(i))))
+            ++missing;
+    }
+    return missing;
+}
+
 DownloadRun::DownloadRun(platform::HttpFetcher& fetcher, cDIBSection& conversionDib)
     : m_fetcher(fetcher), m_dib(conversionDib) {}
 

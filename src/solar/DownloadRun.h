@@ -30,6 +30,10 @@ struct ImageNaming {
     QString jpg(const QString& link) const;
 };
 
+// Links of links[total] down to links[1] whose JPEG is not on disk (a link whose stamp
+// cannot name a file is not counted); two links of one stamp count twice.
+int countMissing(const QVector<QString>& links, int total, const ImageNaming& naming);
+
 // One image the run fetched.
 struct ImageResult {
     int position = 0; // in the link table
