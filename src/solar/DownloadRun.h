@@ -3,10 +3,14 @@
 #include <QString>
 #include <QVector>
 
+#include <map>
+#include <memory>
+
 class cDIBSection;
 namespace platform {
+class FetchJob;
 class HttpFetcher;
-}
+} // namespace platform
 
 namespace solar {
 
@@ -74,6 +78,9 @@ struct RunSummary {
 class DownloadRun {
 public:
     DownloadRun(platform::HttpFetcher& fetcher, cDIBSection& conversionDib);
+    ~DownloadRun();
+    DownloadRun(const DownloadRun&) = delete;
+    DownloadRun& operator=(const DownloadRun&) = delete;
 
     // Transfers allowed to run ahead of the image in hand; 0 starts each transfer only
     // when its turn comes.
@@ -85,10 +92,25 @@ public:
     RunSummary run(const QVector<QString>& links, int total, const ImageNaming& naming,
                    DownloadProgress& progress);
 
+    // The collection the next run() will walk: once the coming run has started every
+    // transfer of its own, its spare look-ahead starts this one's first transfers. The
+    // next run() takes over those of its images; any other run, a cancel or
+    // dropCarried() drops them unstored.
+    void setNextCollection(const QVector<QString>& links, int total, const ImageNaming& naming);
+    void dropCarried();
+
 private:
+    struct Planned {
+        QString url;
+        QString gif;
+    };
+
     platform::HttpFetcher& m_fetcher;
     cDIBSection& m_dib;
     int m_lookAhead = 8;
+    QVector<Planned> m_next;
+    qsizetype m_nextStarted = 0;
+    std::map<QString, std::unique_ptr<platform::FetchJob>> m_carried; // by GIF path
 };
 
 } // namespace solar

@@ -372,9 +372,11 @@ void DownloadsForm::downloadClicked() {
             setCell(row, StatusColumn, rowEndText(true, 0));
             break;
         }
+        startNextAhead(row);
         if (DownloadImages(row) == RowEnd::Cancelled)
             break;
     }
+    m_run.dropCarried();
 
     // The cancel was this run's; the Solar tab's next run must not stop on it.
     m_state.UserCancel = false;
@@ -391,6 +393,27 @@ void DownloadsForm::downloadClicked() {
     emit runEnded();
     if (m_closeWhenDone)
         close();
+}
+
+// The next ticked collection, from the pages as they stand: its first transfers may
+// start while this one's last images are converted.
+void DownloadsForm::startNextAhead(int row) {
+    for (int next = row + 1; next < XPLV4->topLevelItemCount(); ++next) {
+        if (!isTicked(next))
+            continue;
+        const QString instrument = cell(next, SateliteColumn);
+        const QString size = cell(next, SizeColumn);
+        QStringList found;
+        if (m_harvest.pagesAgeMs() > m_pageMaxAgeMs ||
+            m_harvest.readLinks(size, instrument, found) == LinkError::MissingPage)
+            break;
+        QVector<QString> links(1);
+        links += found;
+        m_run.setNextCollection(links, int(found.size()),
+                                {folderWithSeparator(m_state.SohoSavePath), instrument, size});
+        return;
+    }
+    m_run.setNextCollection({}, 0, {});
 }
 
 DownloadsForm::RowEnd DownloadsForm::DownloadImages(int row) {

@@ -102,6 +102,7 @@ private:
     enum class RowEnd { Done, Cancelled };
 
     RowEnd DownloadImages(int row);
+    void startNextAhead(int row);
     void escapePressed();
     void addColumns(int statusWidth);
     bool isTicked(int row) const;

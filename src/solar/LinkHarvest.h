@@ -53,6 +53,9 @@ public:
     // leaves no links; any other fault keeps the links found before it. The error is
     // the caller's to act on.
     LinkError GetLinks(const QString& ImageSize, const QString& SatType);
+    // The same parse into `links` (absolute URLs in page order), leaving the link table
+    // and the list files alone.
+    LinkError readLinks(const QString& ImageSize, const QString& SatType, QStringList& links) const;
 
     // The list files of the collection parsed last.
     bool SaveFileList();

@@ -420,8 +420,8 @@ private slots:
         QCOMPARE(QDir(folder()).entryList({"*.jpg"}, QDir::Files).size(), 4);
         QCOMPARE(QDir(folder()).entryList({"*.gif"}, QDir::Files), QStringList());
         QCOMPARE(pageRequests(), 24);
-        for (const QString& s : stamps)
-            QCOMPARE(m_server->requestCount(imagePath(kC2Small, s)), 0);
+        // Transfers that ran ahead into the third are dropped unstored.
+        QCOMPARE(QDir(folder()).entryList({"LASCO C2 Small*"}, QDir::Files), QStringList());
         if (escape)
             QVERIFY(m_status.texts(3).contains(QStringLiteral("User Canceled")));
         QVERIFY(m_form->isVisible());

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -330,6 +331,59 @@ private slots:
         QCOMPARE(QFileInfo::exists(jpg("20050101_0100")), cancelAfter == 0);
         QCOMPARE(filesOnDisk("*.gif"), QStringList());
         QCOMPARE(readFile(jpg("20050101_0200")), QByteArray("present"));
+    }
+
+    // With the next collection named, a run's spare look-ahead starts that collection's
+    // transfers; the next run takes them over (each image asked for once) and nothing of
+    // them reaches the disk before its turn.
+    void transfersRunAheadIntoTheNextCollection() {
+        const QStringList stamps{"20050101_0100", "20050101_0200"};
+        publish(stamps);
+        QVector<QString> first(1), second(1);
+        for (const QString& stamp : stamps)
+            first << m_server->url(kGifs + imageName(stamp));
+        for (const char* stamp : {"20050102_0100", "20050102_0200", "20050102_0300"}) {
+            const QString path = kGifs + QLatin1String(stamp) + "_eit195_512.gif";
+            TestHttpServer::Response image;
+            image.contentType = "image/gif";
+            image.body = makeGif(8, 8, 1);
+            m_server->setResponse(path, image);
+            second << m_server->url(path);
+        }
+        QDir().mkpath(folder());
+        const solar::ImageNaming eit171{folder(), "Soho EIT 171", "Medium"};
+        const solar::ImageNaming eit195{folder(), "Soho EIT 195", "Medium"};
+        struct Quiet : solar::DownloadProgress {
+            void checking(int, int) override {}
+            void fetching(int, const QString&) override {}
+            void fetched(const solar::ImageResult&) override {}
+            bool cancelled() override { return false; }
+        } quiet;
+        cDIBSection dib;
+        solar::DownloadRun run(*m_fetcher, dib);
+        const auto askedFor = [&](const QVector<QString>& links) {
+            int n = 0;
+            for (int i = 1; i < links.size(); ++i)
+                n += m_server->requestCount(QUrl(links.at(i)).path());
+            return n;
+        };
+
+        run.setNextCollection(second, 3, eit195);
+        QCOMPARE(run.run(first, 2, eit171, quiet).saved, 2);
+        QTRY_COMPARE(askedFor(second), 3);
+        QCOMPARE(filesOnDisk("Soho EIT 195*"), QStringList());
+        QCOMPARE(run.run(second, 3, eit195, quiet).saved, 3);
+        QCOMPARE(askedFor(second), 3);
+        QCOMPARE(filesOnDisk("Soho EIT 195*.jpg").size(), 3);
+
+        // Started ahead for a collection whose run does not come: dropped unstored.
+        for (const QString& f : filesOnDisk("Soho EIT 195*"))
+            QVERIFY(QFile::remove(folder() + f));
+        run.setNextCollection(second, 3, eit195);
+        QCOMPARE(run.run(first, 2, eit171, quiet).saved, 0);
+        QTRY_COMPARE(askedFor(second), 6);
+        run.dropCarried(); // as the dialog does at the end of its run
+        QCOMPARE(filesOnDisk("Soho EIT 195*"), QStringList());
     }
 
     void runOverThreeMissingImages() {
