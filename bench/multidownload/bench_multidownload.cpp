@@ -28,11 +28,6 @@
 
 namespace {
 
-class QuietMessages : public platform::MessageBoxes {
-public:
-    bool show(QWidget*, const platform::Message&) override { return false; }
-};
-
 const QString kGifs = QStringLiteral("/data/realtime/javagif/gifs/");
 constexpr int kImages = 20;
 

@@ -4,6 +4,8 @@
 // refresh with 20 000 JPEG files of other collections in the folder. Goal: with 20 000
 // files at most 1.3 times the empty-folder time.
 #include "BenchSupport.h"
+#include "platform/Http.h"
+#include "platform/Settings.h"
 #include "platform/SharedState.h"
 #include "solar/Catalogue.h"
 #include "solar/SolarServices.h"
@@ -103,7 +105,9 @@ int main(int argc, char** argv) {
     platform::SettingsStore settings;
     SharedState state;
     QuietStatus status;
-    SolarTab tab(state, settings, status);
+    QuietMessages messages;
+    platform::HttpFetcher fetcher(&settings);
+    SolarTab tab(state, settings, status, fetcher, messages);
     tab.initSelectors();
     tab.SizeCombo->setCurrentText(QStringLiteral("Large"));
     tab.resize(1400, 1100);
