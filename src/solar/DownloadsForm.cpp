@@ -260,10 +260,10 @@ void DownloadsForm::UpdateList() {
             const QString name = inst.displayName;
             const LinkError error = m_harvest.GetLinks(size.word, name);
             File1->setPattern(collectionPattern(name, size.word));
-            QString fresh = QStringLiteral("N/A");
+            QString rowStatus = QStringLiteral("N/A");
             QString newCount;
             if (error == LinkError::MissingPage || error == LinkError::UnknownCollection)
-                fresh = QStringLiteral("No link page");
+                rowStatus = QStringLiteral("No link page");
             else
                 newCount = QString::number(countMissing(m_state.imageLinks, m_state.imageLinkCount,
                                                         {folder, name, size.word}));
@@ -276,7 +276,7 @@ void DownloadsForm::UpdateList() {
                 tick = false;
             }
             auto* item = new QTreeWidgetItem(
-                {name, size.word, QString::number(File1->count()), newCount, fresh});
+                {name, size.word, QString::number(File1->count()), newCount, rowStatus});
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(SateliteColumn, *tick ? Qt::Checked : Qt::Unchecked);
             XPLV4->addTopLevelItem(item);

@@ -213,6 +213,32 @@ private slots:
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
+    // The end of a row and of a run say what was saved and what failed.
+    void endTexts_data() {
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("all saved") << false << 8 << 0 << "Completed"
+                                   << "Total Images Downloaded: 8";
+        QTest::newRow("some failed") << false << 8 << 2 << "Completed (2 failed)"
+                                     << "Total Images Downloaded: 8, 2 failed";
+        QTest::newRow("cancelled") << true << 3 << 0 << "Canceled "
+                                   << "Total Images Downloaded: 3";
+        QTest::newRow("cancelled, one failed") << true << 0 << 1 << "Canceled (1 failed)"
+                                               << "Total Images Downloaded: 0, 1 failed";
+    }
+    void endTexts() {
+        QFETCH(bool, cancelled);
+        QFETCH(int, saved);
+        QFETCH(int, failed);
+        QFETCH(QString, row);
+        QFETCH(QString, total);
+        QCOMPARE(solar::rowEndText(cancelled, failed), row);
+        QCOMPARE(solar::totalMessage(saved, failed), total);
+    }
+
     void storedTickValues_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("isTicked");
