@@ -46,6 +46,8 @@ const QString kCancelCaption = QStringLiteral("Cancel");
 const QString kTitle = QStringLiteral("Skyvane");
 
 constexpr double kWidthTwips = 8424;
+// Pictures shown in the main window during a run: at most ten a second.
+constexpr qint64 kPictureIntervalMs = 100;
 constexpr double kHeightTwips = 6852;
 
 } // namespace
@@ -303,8 +305,13 @@ public:
     }
     void fetching(int, const QString&) override {}
     void fetched(const ImageResult& image) override {
-        if (image.converted)
-            f.m_solar.display().showPicture(image.path);
+        if (image.converted) {
+            m_unshown = image.path;
+            // Pictures that come faster than anyone can look at them are not all drawn;
+            // drawing them would take most of the run's time.
+            if (!f.m_pictureShown.isValid() || f.m_pictureShown.elapsed() >= kPictureIntervalMs)
+                showPicture();
+        }
         f.setCell(m_row, StatusColumn, rowProgressText(image.handled, m_wanted));
         f.setCell(m_row, NewColumn, QString::number(std::max(0, m_wanted - image.saved)));
         f.setCell(m_row, DownloadedColumn, QString::number(m_present + image.saved));
@@ -315,11 +322,24 @@ public:
     }
     bool cancelled() override { return f.m_state.UserCancel; }
 
+    // The collection's last saved picture always shows.
+    void finish() {
+        if (!m_unshown.isEmpty())
+            showPicture();
+    }
+
 private:
+    void showPicture() {
+        f.m_solar.display().showPicture(m_unshown);
+        m_unshown.clear();
+        f.m_pictureShown.start();
+    }
+
     DownloadsForm& f;
     int m_row;
     int m_wanted;
     int m_present;
+    QString m_unshown; // saved, not shown yet
 };
 
 void DownloadsForm::downloadClicked() {
@@ -442,6 +462,7 @@ DownloadsForm::RowEnd DownloadsForm::DownloadImages(int row) {
 
     RowView view(*this, row, wanted, present);
     const RunSummary summary = m_run.run(links, total, naming, view);
+    view.finish();
     m_saved += summary.saved;
     m_failed += summary.failed;
     setCell(row, StatusColumn, rowEndText(summary.cancelled, summary.failed));

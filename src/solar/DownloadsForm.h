@@ -4,6 +4,7 @@
 #include "solar/DownloadRun.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <functional>
 
@@ -33,7 +34,8 @@ class LinkHarvest;
 // A run harvests the link pages once (again before a collection only when they have
 // grown older than the page age), walks each ticked collection with the Solar tab's
 // download run into the save folder, and reports in the main window's status bar and
-// picture. While it goes the Solar tab cannot start a run of its own, and the other way
+// picture (the saved images as they come, at most ten a second, and each collection's
+// last). While it goes the Solar tab cannot start a run of its own, and the other way
 // round. The ticks live in the settings, "Soho EIT 171-Small" = "True" or "False".
 class DownloadsForm : public QDialog {
     Q_OBJECT
@@ -130,6 +132,7 @@ private:
     bool m_stopping = false;
     bool m_closeWhenDone = false;
     bool m_shutdown = false;
+    QElapsedTimer m_pictureShown;
     int m_saved = 0;  // images saved in this run
     int m_failed = 0; // images that could not be saved
 };

@@ -8,6 +8,7 @@
 #include "platform/SharedState.h"
 #include "solar/Catalogue.h"
 #include "solar/CollectionRuns.h"
+#include "solar/CollectionViewer.h"
 #include "solar/DownloadsForm.h"
 #include "solar/DownloadsFormRules.h"
 #include "solar/FileList.h"
@@ -359,9 +360,17 @@ private slots:
                                 .arg(m_form->XPButton202->text());
             m_tab->downloads().buttonClicked(); // does nothing
         };
+        QStringList shown;
+        connect(&m_tab->viewer().collection(), &solar::CollectionViewer::pictureShown, this,
+                [&](const QString& path) { shown << QFileInfo(path).fileName(); });
         clickRun();
 
         QCOMPARE(messages(), QStringList{"Skyvane|Total Images Downloaded: 4"});
+        // The main window's picture shows the images as they are saved (at most ten a
+        // second), each collection's last one always.
+        QVERIFY(shown.contains("Soho EIT 304 Large 20050101_0200.jpg"));
+        QCOMPARE(shown.last(), QStringLiteral("LASCO C2 Small 20050102_0100.jpg"));
+        QVERIFY(shown.size() <= 4);
         QCOMPARE(whileRunning,
                  QStringList(2, "tab button 0, selectors 0, close 0, refresh 0, Cancel"));
         QCOMPARE(status(kEit304Large), QStringLiteral("Completed"));
