@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MessageBoxes.h"
 #include "platform/StatusPanels.h"
 
 #include <QByteArray>
@@ -9,6 +10,12 @@ class QuietStatus : public StatusPanels {
 public:
     void setPanelText(int, const QString&) override {}
     QString panelText(int) const override { return {}; }
+};
+
+// Message boxes that nobody answers: the benchmarks time the work, not the summaries.
+class QuietMessages : public platform::MessageBoxes {
+public:
+    bool show(QWidget*, const platform::Message&) override { return false; }
 };
 
 // Off screen unless the caller chose a platform; call before the application is made.

@@ -26,11 +26,6 @@
 
 namespace {
 
-class QuietMessages : public platform::MessageBoxes {
-public:
-    bool show(QWidget*, const platform::Message&) override { return false; }
-};
-
 const QString kGifs = QStringLiteral("/data/realtime/javagif/gifs/");
 
 } // namespace

@@ -5,12 +5,12 @@
 // files at most 1.3 times the empty-folder time.
 #include "BenchSupport.h"
 #include "platform/Http.h"
+#include "platform/Settings.h"
 #include "platform/SharedState.h"
 #include "solar/Catalogue.h"
 #include "solar/SolarServices.h"
 #include "solar/SolarTab.h"
 #include "solar/SolarTestSupport.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/TempAppEnv.h"
 #include "support/TestHttpServer.h"
 
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     platform::SettingsStore settings;
     SharedState state;
     QuietStatus status;
+    QuietMessages messages;
     platform::HttpFetcher fetcher(&settings);
-    ScriptedMessageBoxes messages;
     SolarTab tab(state, settings, status, fetcher, messages);
     tab.initSelectors();
     tab.SizeCombo->setCurrentText(QStringLiteral("Large"));

@@ -22,6 +22,7 @@
 #include "platform/TabTable.h"
 #include "platform/Twips.h"
 #include "platform/WebView.h"
+#include "solar/DownloadsForm.h"
 #include "solar/SolarTab.h"
 #include "web/WebTabs.h"
 
@@ -67,6 +68,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
 // The tabs and the layout keep references to services that are members of this class:
 // they go first, while those still live.
 Form1::~Form1() {
+    delete m_downloadsForm; // it works on the Solar tab
     disconnect(SSTab1, nullptr, this, nullptr);
     delete m_desktop;
     delete m_input;
@@ -129,7 +131,17 @@ void Form1::buildWindow() {
 
     m_tv->setStartChannelCombo(m_prefs->startChannelCombo());
     m_solar->setChannelReload([this] { m_tv->LoadChannels(); });
-    m_solar->setMoreAction([this] { m_downloadsForm.show(this); });
+    m_solar->setMoreAction([this] {
+        if (!m_downloadsForm)
+            m_downloadsForm =
+                new solar::DownloadsForm(state, m_settings, *this, m_fetcher, *m_services.messages,
+                                         *m_solar, solar::DownloadsForm::mainWindowOf(this), this);
+        m_downloadsForm->showForm();
+    });
+    connect(this, &Form1::unloaded, this, [this] {
+        if (m_downloadsForm)
+            m_downloadsForm->closeForShutdown();
+    });
     m_prefs->setVolumeSource([this] { return volumeSliderValue(); });
     m_prefs->setEditChannelList([this] {
         pending::showChannelsDialog(this);
@@ -174,8 +186,8 @@ void Form1::createDesktopIntegration() {
     hooks.stopPlayer = [this] { RealAudio1->stop(); };
     hooks.waitForBrowsers = [this] { WaitForBrowsers(true); };
     hooks.closeDownloadsForm = [this] {
-        if (auto* form = findChild<QWidget*>(QStringLiteral("DownloadsForm")))
-            form->close();
+        if (m_downloadsForm)
+            m_downloadsForm->close();
     };
     hooks.lastUpdateText = [this] { return app::lastUpdateText(m_services.now()); };
     hooks.trayAvailable = m_services.trayAvailable;

@@ -33,6 +33,9 @@ namespace platform {
 class InstanceLock;
 class MessageBoxes;
 } // namespace platform
+namespace solar {
+class DownloadsForm;
+} // namespace solar
 
 // The main window: the hub that owns the shared state, the settings store, the one
 // fetcher and the one channel catalogue, the message boxes, the tab control `SSTab1`,
@@ -122,7 +125,6 @@ private:
     // Stand-ins of the features not built yet (app/PendingFeatures.h).
     pending::PreviewWallStandIn m_previewWall;
     pending::AudioScopeStandIn m_scope;
-    pending::DownloadsFormStandIn m_downloadsForm;
     std::unique_ptr<platform::InstanceLock> m_instance;
     bool m_quiet = false;
     bool m_startsInTray = false;
@@ -141,6 +143,7 @@ private:
     MainWindowInput* m_input = nullptr;
     DesktopIntegration* m_desktop = nullptr;
     QPointer<QDialog> CustomDownloadsForm;
+    QPointer<solar::DownloadsForm> m_downloadsForm;
     QPointer<QWidget> m_splash;
 
     int m_startupTicks = 0;

@@ -354,6 +354,7 @@ void layoutSolar(Work& w, double TW, double TH) {
     w.setLeft(pic, places.pictureLeft);
     w.setLeft(caption, places.label4Left);
     w.setLeft(combo, places.combo1Left);
+    w.setWidth(combo, places.combo1Width);
     w.setTop(combo, places.under.combo1Top);
     w.setTop(caption, places.under.label4Top);
 

@@ -4,11 +4,9 @@
 #include "platform/SharedState.h"
 #include "platform/Twips.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
@@ -103,18 +101,7 @@ void MainWindowLayout::windowResized() {
 }
 
 bool MainWindowLayout::trayAvailable() const {
-    if (m_trayAvailable)
-        return m_trayAvailable();
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return false;
-    QList<QSystemTrayIcon*> icons = qApp->findChildren<QSystemTrayIcon*>();
-    for (QWidget* top : QApplication::topLevelWidgets())
-        icons += top->findChildren<QSystemTrayIcon*>();
-    for (const QSystemTrayIcon* icon : std::as_const(icons)) {
-        if (icon->isVisible())
-            return true;
-    }
-    return false;
+    return m_trayAvailable && m_trayAvailable();
 }
 
 double MainWindowLayout::twipsPerPixel() const {

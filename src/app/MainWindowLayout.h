@@ -49,7 +49,7 @@ public:
     // `RealAudio1`: hidden on every tab but the TV tab.
     void setPlayer(QWidget* player) { m_player = player; }
     // Whether a tray icon can bring the window back; without one a minimised window stays
-    // in the task bar. The default looks for a visible tray icon in the program.
+    // in the task bar. Without this callback there is none.
     void setTrayAvailable(std::function<bool()> available) {
         m_trayAvailable = std::move(available);
     }

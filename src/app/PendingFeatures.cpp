@@ -12,18 +12,6 @@
 
 namespace pending {
 
-void DownloadsFormStandIn::show(QWidget* parent) {
-    if (!m_form) {
-        m_form = new QDialog(parent);
-        m_form->setObjectName(QStringLiteral("DownloadsForm"));
-        m_form->setWindowTitle(QStringLiteral("Sat Image Download"));
-        m_form->setModal(false);
-    }
-    m_form->show();
-    m_form->raise();
-    m_form->activateWindow();
-}
-
 void showChannelsDialog(QWidget*) {}
 void editChannelsDialog(QWidget*) {}
 

@@ -13,7 +13,6 @@
 //   channel list updates         ProgramDelayedChecks::        the delayed checks (StartupTimer)
 //                                UpdateChannels
 //   custom channel downloads     createCustomDownloadsForm     the hidden key sequence
-//   multi-collection dialog      DownloadsFormStandIn          SolarTab::setMoreAction ("More")
 //   audio scope, starfield       AudioScopeStandIn             ScreenTimer's tick, Ctrl+S, the
 //                                                              status bar, shutdown
 
@@ -51,16 +50,6 @@ public:
     void closeLargeScope() {} // shutdown
     // The small scope and meter, which share the seek bar's place on the status bar.
     QList<QWidget*> statusBarWidgets() const { return {}; }
-};
-
-// The multi-collection download dialog `DownloadsForm`: an empty window, not modal, one
-// at a time.
-class DownloadsFormStandIn {
-public:
-    void show(QWidget* parent);
-
-private:
-    QPointer<QDialog> m_form;
 };
 
 // The channel list dialog and the channel editor, both modal.

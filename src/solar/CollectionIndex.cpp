@@ -10,8 +10,11 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace solar {
 
@@ -55,8 +58,12 @@ CollectionIndex::CollectionIndex(SharedState& state, LinkHarvest& harvest, FileL
     XPLV4->setSelectionMode(QAbstractItemView::SingleSelection);
     XPLV4->setEditTriggers(QAbstractItemView::NoEditTriggers);
     XPLV4->header()->setMinimumSectionSize(50);
-    XPLV4->header()->setStretchLastSection(false);
+    // The list is narrow (3060 twips): the date takes what its text needs and the file
+    // name the rest, cut at its start so that the time stamp that tells rows apart shows.
+    XPLV4->header()->setStretchLastSection(true);
+    XPLV4->header()->setDefaultSectionSize(50); // what the stretched name keeps at least
     XPLV4->header()->setSectionsClickable(false);
+    XPLV4->setTextElideMode(Qt::ElideLeft);
 
     FILabel =
         makeField(QStringLiteral("FILabel"), QStringLiteral("First image date"), widgetParent);
@@ -88,8 +95,13 @@ void CollectionIndex::CompileImageDetails() {
     XPLV4->clear();
     XPLV4->setColumnCount(2);
     XPLV4->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("  Filename")});
-    XPLV4->header()->resizeSection(0, 130);
-    XPLV4->header()->resizeSection(1, 230);
+    // The text and the item view's margins on both sides, with a pixel to spare.
+    const int margin =
+        XPLV4->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, XPLV4) + 1;
+    const int dateWidth =
+        XPLV4->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 : 00:00")) + 2 * margin +
+        2;
+    XPLV4->header()->resizeSection(0, std::max(50, dateWidth));
     for (const QString& name : m_files.entries())
         addRow(GetImageDate(name), name, Qt::black);
     XPLV4->setUpdatesEnabled(true);
@@ -108,23 +120,52 @@ QList<QTreeWidgetItem*> CollectionIndex::rowsWithDate(const QString& date) const
 }
 
 void CollectionIndex::UpdateFileList() {
-    m_files.refresh();
-    CompileImageDetails();
-    if (m_display)
-        m_display->setFrameMaximum(m_files.count() > 0 ? m_files.count() - 1 : 1);
+    refresh(true);
+}
+
+void CollectionIndex::refreshFromStoredPages() {
+    refresh(false);
+}
+
+void CollectionIndex::refresh(bool harvest) {
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
+    bool harvested = !harvest;
+    do {
+        m_refreshAgain = false;
+        m_files.refresh();
+        CompileImageDetails();
+        if (m_display)
+            m_display->setFrameMaximum(m_files.count() > 0 ? m_files.count() - 1 : 1);
+        if (!harvested) {
+            // The only step that lets events run; the pages serve a choice made meanwhile.
+            m_harvest.LoadLinkPages();
+            harvested = true;
+        }
+    } while (m_refreshAgain);
 
     // A page that is missing or faulty leaves the links found in it, possibly none:
     // then no image counts as new.
-    m_harvest.LoadLinkPages();
+    m_harvest.GetLinks(m_size->currentText(), m_satType->currentText());
+    showCollectionCounts();
+    addNewImageRows();
+    m_refreshing = false;
+}
+
+void CollectionIndex::markNewImages() {
+    CompileImageDetails();
+    addNewImageRows();
+}
+
+void CollectionIndex::addNewImageRows() {
     const QString type = m_satType->currentText();
     const QString size = m_size->currentText();
-    m_harvest.GetLinks(size, type);
-
-    showCollectionCounts();
-
     const QString folder = folderWithSeparator(m_state.SohoSavePath);
     m_state.newImageCount = 0;
-    for (int i = m_state.imageLinkCount; i >= 1; --i) {
+    for (int i = std::min(m_state.imageLinkCount, SharedState::MaxImageLinks); i >= 1; --i) {
         const QString link = m_state.imageLinks.at(i);
         if (!isSafeStamp(linkStamp(link)))
             continue;

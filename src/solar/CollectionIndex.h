@@ -30,8 +30,16 @@ public:
     void setDisplay(CollectionDisplay* display) { m_display = display; }
 
     // Re-reads the collection from disk, harvests the link pages, parses the selected
-    // collection and marks every link whose JPEG is missing.
+    // collection and marks every link whose JPEG is missing. One refresh at a time: a
+    // refresh asked for while one runs (a collection chosen while the harvest lets events
+    // run) is taken up by the running one once its harvest is done.
     void UpdateFileList();
+    // The same from the link pages as last stored, without a harvest.
+    void refreshFromStoredPages();
+    // The list rebuilt from the file list as last read, followed by a "New Download" row
+    // for every link of the link table whose JPEG is missing; newImageCount, its field
+    // and the flash follow.
+    void markNewImages();
     // The list from the local images only.
     void CompileImageDetails();
     // First and last date, image count and collectionFileCount from the file list as
@@ -52,6 +60,8 @@ public:
     QTimer* FlashTimer;
 
 private:
+    void refresh(bool harvest);
+    void addNewImageRows();
     void addRow(const QString& date, const QString& name, const QColor& colour);
     void flashTick();
 
@@ -62,6 +72,8 @@ private:
     QComboBox* m_size;
     CollectionDisplay* m_display = nullptr;
     bool m_flashRed = false;
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;
 };
 
 // Sets the text colour of a borderless text field.

@@ -6,6 +6,7 @@
 #include "platform/StatusPanels.h"
 #include "solar/Catalogue.h"
 #include "solar/CollectionIndex.h"
+#include "solar/CollectionRuns.h"
 #include "solar/FileList.h"
 #include "solar/LinkHarvest.h"
 #include "solar/SolarServices.h"
@@ -24,11 +25,6 @@ namespace {
 
 const QString kDownloadCaption = QStringLiteral("Download New Images");
 const QString kStopCaption = QStringLiteral("Stop");
-
-// A count as the status texts show it: a blank where a plus sign would be.
-QString signedCount(int n) {
-    return n < 0 ? QString::number(n) : u' ' + QString::number(n);
-}
 
 // The hourglass for the length of a run, restored on every way out.
 class WaitCursor {
@@ -50,25 +46,6 @@ private:
     bool m_set = false;
 };
 
-// The selectors stay off while a run walks their collection's links.
-class SelectorsOff {
-public:
-    SelectorsOff(QComboBox* a, QComboBox* b) : m_a(a), m_b(b) {
-        m_a->setEnabled(false);
-        m_b->setEnabled(false);
-    }
-    ~SelectorsOff() {
-        m_a->setEnabled(true);
-        m_b->setEnabled(true);
-    }
-    SelectorsOff(const SelectorsOff&) = delete;
-    SelectorsOff& operator=(const SelectorsOff&) = delete;
-
-private:
-    QComboBox* m_a;
-    QComboBox* m_b;
-};
-
 QString fileNamePart(const QString& path) {
     const qsizetype cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
     return path.mid(cut + 1).left(60);
@@ -78,10 +55,10 @@ QString fileNamePart(const QString& path) {
 
 ImageDownloads::ImageDownloads(SharedState& state, StatusPanels& status,
                                platform::HttpFetcher& fetcher, platform::MessageBoxes& messages,
-                               LinkHarvest& harvest, CollectionIndex& index, QComboBox* satType,
-                               QComboBox* size, QWidget* widgetParent)
+                               LinkHarvest& harvest, CollectionIndex& index, CollectionRuns& runs,
+                               QComboBox* satType, QComboBox* size, QWidget* widgetParent)
     : QObject(widgetParent), m_state(state), m_status(status), m_messages(messages),
-      m_harvest(harvest), m_index(index), m_satType(satType), m_size(size),
+      m_harvest(harvest), m_index(index), m_runs(runs), m_satType(satType), m_size(size),
       m_run(fetcher, conversionDib) {
     XPButton205 = new QPushButton(kDownloadCaption, widgetParent);
     XPButton205->setObjectName(QStringLiteral("XPButton205"));
@@ -89,21 +66,35 @@ ImageDownloads::ImageDownloads(SharedState& state, StatusPanels& status,
     connect(XPButton205, &QPushButton::clicked, this, &ImageDownloads::buttonClicked);
 }
 
+bool ImageDownloads::isRunning() const {
+    return m_runs.tabRun() != CollectionRuns::TabRun::Idle;
+}
+
+void ImageDownloads::setCaption(const QString& caption) {
+    XPButton205->setText(caption);
+    XPButton205->setAccessibleName(caption);
+}
+
 void ImageDownloads::buttonClicked() {
+    if (!m_runs.tabButtonEnabled())
+        return;
     m_state.StatusPanelBusy = true;
-    if (XPButton205->text() != kDownloadCaption) {
+    if (m_runs.tabRun() == CollectionRuns::TabRun::Running) {
+        // "Stop": the run ends after its current image; until then nothing starts here.
         m_state.UserCancel = true;
-        XPButton205->setText(kDownloadCaption);
-        XPButton205->setAccessibleName(kDownloadCaption);
+        setCaption(kDownloadCaption);
+        m_runs.setTabRun(CollectionRuns::TabRun::Stopping);
         m_state.StatusPanelBusy = false;
         return;
     }
-    XPButton205->setText(kStopCaption);
-    XPButton205->setAccessibleName(kStopCaption);
+    m_runs.setTabRun(CollectionRuns::TabRun::Running);
+    setCaption(kStopCaption);
 
     m_harvest.LoadLinkPages();
     m_harvest.GetLinks(m_size->currentText(), m_satType->currentText());
+    // The pages may list more (or fewer) images than at the last refresh: count afresh.
     m_index.showCollectionCounts();
+    m_index.markNewImages();
 
     m_status.setPanelText(3, QStringLiteral("Downloading Images..."));
     DownloadImages();
@@ -134,20 +125,22 @@ public:
 
     void fetched(const ImageResult& image) override {
         m.currentImagePath = image.path;
+        // An image that could not be saved is still to be downloaded.
+        const QColor colour = image.converted ? QColor(Qt::black) : CollectionIndex::newRowColour();
         for (QTreeWidgetItem* row : m.m_index.rowsWithDate(GetImageDate(image.path))) {
             for (int c = 0; c < 2; ++c) {
-                row->setForeground(c, QColor(Qt::black));
+                row->setForeground(c, colour);
                 row->setBackground(c, QColor(Qt::white));
             }
-            row->setText(1, fileNamePart(image.path));
+            row->setText(1, image.converted ? fileNamePart(image.path)
+                                            : QStringLiteral("New Download"));
         }
         if (m.m_display)
             m.m_display->setFramePosition(image.position);
-        m.m_index.TotIMLabel->setText(
-            QStringLiteral("Total Images in collection ") +
-            QString::number(image.handled + m.m_state.collectionFileCount));
+        m.m_index.TotIMLabel->setText(QStringLiteral("Total Images in collection ") +
+                                      QString::number(image.saved + m.m_state.collectionFileCount));
         m.m_index.NewImagesLabel->setText(QStringLiteral("New Images Avail For Download ") +
-                                          QString::number(m_newImages - image.handled));
+                                          QString::number(std::max(0, m_newImages - image.saved)));
         if (image.fetched && image.converted && m.m_display)
             m.m_display->showPicture(image.path);
         m.m_status.setPanelText(3, QStringLiteral("Downloading ") +
@@ -166,12 +159,9 @@ private:
 
 void ImageDownloads::DownloadImages() {
     WaitCursor hourglass;
-    SelectorsOff selectors(m_satType, m_size);
-    m_running = true;
-    struct RunningFlag {
-        bool& flag;
-        ~RunningFlag() { flag = false; }
-    } runningFlag{m_running};
+    // Called on its own (not from the button) the run still keeps the selectors off.
+    if (m_runs.tabRun() == CollectionRuns::TabRun::Idle)
+        m_runs.setTabRun(CollectionRuns::TabRun::Running);
 
     // The run walks the table as it stood at its start.
     const int total = std::clamp(m_state.imageLinkCount, 0, SharedState::MaxImageLinks);
@@ -185,13 +175,21 @@ void ImageDownloads::DownloadImages() {
     const RunSummary summary = m_run.run(links, total, naming, view);
 
     m_state.UserCancel = false;
-    XPButton205->setText(kDownloadCaption);
-    XPButton205->setAccessibleName(kDownloadCaption);
+    setCaption(kDownloadCaption);
+    if (!summary.cancelled)
+        m_index.UpdateFileList();
+    m_runs.setTabRun(CollectionRuns::TabRun::Idle);
     if (summary.cancelled)
         return;
-    m_index.UpdateFileList();
     m_messages.tellOk(XPButton205->window(), QStringLiteral("Skyvane"),
-                      QString::number(summary.handled) + QStringLiteral(" New images downloaded"));
+                      downloadedMessage(summary.saved, summary.failed));
+}
+
+QString downloadedMessage(int saved, int failed) {
+    QString text = QString::number(saved) + QStringLiteral(" New images downloaded");
+    if (failed > 0)
+        text += QStringLiteral(", %1 failed").arg(failed);
+    return text;
 }
 
 } // namespace solar

@@ -20,7 +20,31 @@
 namespace solar {
 
 namespace {
+
 const QString kMessageTitle = QStringLiteral("Skyvane");
+
+// Why the record's image is not fetched; empty when it may be.
+QString refusalText(const QString& name, const QString& suffix, const QString& url) {
+    const QString head = QStringLiteral("The latest image of \"%1\" was not fetched: ").arg(name);
+    switch (siteFileRefusal(name, suffix)) {
+    case SiteFileRefusal::UnsafeName:
+        return head + QStringLiteral("its name in the site list does not make a plain file name.");
+    case SiteFileRefusal::NotAPicture:
+        return head + QStringLiteral("its file name in the site list, \"%1\", is not that of a "
+                                     "picture (.jpg, .jpeg, .gif or .png).")
+                          .arg(name + suffix);
+    case SiteFileRefusal::ProgramFile:
+        return head + QStringLiteral("its file name in the site list, \"%1\", is one of the "
+                                     "program's own files.")
+                          .arg(name + suffix);
+    case SiteFileRefusal::None:
+        break;
+    }
+    if (!isFetchableSiteUrl(url))
+        return head + QStringLiteral("its address in the site list is not a web address.");
+    return {};
+}
+
 } // namespace
 
 LatestImageViewer::LatestImageViewer(SharedState& state, platform::SettingsStore& settings,
@@ -88,15 +112,8 @@ void LatestImageViewer::LoadLatestImage() {
         const QString name = m_state.siteNames.at(k);
         const QString suffix = m_state.siteSuffixes.at(k);
         const QString url = m_state.siteUrls.at(k);
-        if (!isSafeSiteFileName(name, suffix)) {
-            refused = QStringLiteral("The latest image of \"%1\" was not fetched: its name in the "
-                                     "site list does not make a plain file name.")
-                          .arg(name);
-        } else if (!isFetchableSiteUrl(url)) {
-            refused = QStringLiteral("The latest image of \"%1\" was not fetched: its address in "
-                                     "the site list is not a web address.")
-                          .arg(name);
-        } else {
+        refused = refusalText(name, suffix, url);
+        if (refused.isEmpty()) {
             const QString path = siteImagePath(name, suffix);
             if (m_fetch.downloadImage)
                 m_fetch.downloadImage(url, path);

@@ -118,9 +118,14 @@ void LinkHarvest::LoadLinkPages() {
 
     loadingForm()->hide();
     m_failed = failed;
+    m_harvested.start();
     m_status.setPanelText(3, harvestOutcome(failed, int(pages.size())));
     if (m_setButtons)
         m_setButtons(true);
+}
+
+qint64 LinkHarvest::pagesAgeMs() const {
+    return m_harvested.isValid() ? m_harvested.elapsed() : -1;
 }
 
 QString harvestOutcome(const QStringList& failed, int total) {
@@ -134,30 +139,38 @@ QString harvestOutcome(const QStringList& failed, int total) {
         .arg(failed.join(QStringLiteral(", ")));
 }
 
-LinkError LinkHarvest::GetLinks(const QString& ImageSize, const QString& SatType) {
+LinkError LinkHarvest::readLinks(const QString& ImageSize, const QString& SatType,
+                                 QStringList& links) const {
+    links.clear();
     const Instrument* inst = findInstrument(SatType);
-    if (!inst || !findImageSize(ImageSize)) {
-        m_state.imageLinkCount = 0;
+    if (!inst || !findImageSize(ImageSize))
         return LinkError::UnknownCollection;
-    }
     QFile page(platform::appFile(inst->linkPrefix + u' ' + ImageSize + QStringLiteral(".txt")));
-    if (!page.open(QIODevice::ReadOnly)) {
-        m_state.imageLinkCount = 0;
+    if (!page.open(QIODevice::ReadOnly))
         return LinkError::MissingPage;
-    }
     const QString text = lastLine(page.readAll());
     page.close();
-
     const LinkScan scan = scanLinks(text, m_settings.endpoint(QStringLiteral("sohoServer")),
                                     SharedState::MaxImageLinks);
-    m_state.imageLinkCount = int(scan.links.size());
-    for (int i = 0; i < scan.links.size(); ++i)
-        m_state.imageLinks[i + 1] = scan.links.at(i);
+    links = scan.links;
+    return scan.error;
+}
+
+LinkError LinkHarvest::GetLinks(const QString& ImageSize, const QString& SatType) {
+    QStringList links;
+    const LinkError error = readLinks(ImageSize, SatType, links);
+    if (error == LinkError::UnknownCollection || error == LinkError::MissingPage) {
+        m_state.imageLinkCount = 0;
+        return error;
+    }
+    m_state.imageLinkCount = int(links.size());
+    for (int i = 0; i < links.size(); ++i)
+        m_state.imageLinks[i + 1] = links.at(i);
     m_parsedType = SatType;
     m_parsedSize = ImageSize;
     SaveFileList();
     SaveWebLink();
-    return scan.error;
+    return error;
 }
 
 static bool saveTable(const QString& path, const QVector<QString>& table, int count) {

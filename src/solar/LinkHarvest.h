@@ -3,6 +3,7 @@
 #include "solar/Catalogue.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <functional>
@@ -44,12 +45,17 @@ public:
     void LoadLinkPages();
     // The pages the last harvest could not fetch, as "EIT-304 Large".
     QStringList failedPages() const { return m_failed; }
+    // Milliseconds since the last harvest ended; -1 before the first.
+    qint64 pagesAgeMs() const;
 
     // Parses the stored link page of a collection into imageLinks / imageLinkCount and
     // writes the collection's two list files. A missing page or unknown collection
     // leaves no links; any other fault keeps the links found before it. The error is
     // the caller's to act on.
     LinkError GetLinks(const QString& ImageSize, const QString& SatType);
+    // The same parse into `links` (absolute URLs in page order), leaving the link table
+    // and the list files alone.
+    LinkError readLinks(const QString& ImageSize, const QString& SatType, QStringList& links) const;
 
     // The list files of the collection parsed last.
     bool SaveFileList();
@@ -67,6 +73,7 @@ private:
     QString m_parsedType;
     QString m_parsedSize;
     QStringList m_failed;
+    QElapsedTimer m_harvested;
 };
 
 // The closing status text of a harvest of `total` pages of which `failed` did not arrive.

@@ -4,7 +4,9 @@
 #include "platform/Paths.h"
 #include "platform/SharedState.h"
 #include "platform/TextFile.h"
+#include "solar/Catalogue.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -75,6 +77,59 @@ bool isFetchableSiteUrl(const QString& url) {
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+bool isPictureFileName(const QString& fileName) {
+    for (const char* ending : {".jpg", ".jpeg", ".gif", ".png"}) {
+        if (fileName.endsWith(QLatin1String(ending), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool isProgramFileName(const QString& fileName) {
+    QStringList own{QStringLiteral("Channels.dat"),       QStringLiteral("User Channels.dat"),
+                    QStringLiteral("channels.tmp"),       QStringLiteral("sites.dat"),
+                    QStringLiteral("sites.tmp"),          QStringLiteral("ntvupdates.dat"),
+                    QStringLiteral("ntvupdates.tmp"),     QStringLiteral("Update.exe"),
+                    QStringLiteral("Update.exe.minisig"), QStringLiteral("loading.htm"),
+                    QStringLiteral("nasapreview.htm")};
+    for (int k = 1; k <= 8; ++k)
+        own << QStringLiteral("preview%1.jpg").arg(k);
+    for (const Instrument& i : instruments()) {
+        for (const ImageSize& size : imageSizes())
+            own << linkPageFileName(i.displayName, size.word);
+    }
+    const QString shipped = platform::shippedDataFolder();
+    if (!shipped.isEmpty())
+        own << QDir(shipped).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : own) {
+        if (name.compare(fileName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+SiteFileRefusal siteFileRefusal(const QString& name, const QString& suffix) {
+    if (!isSafeSiteFileName(name, suffix))
+        return SiteFileRefusal::UnsafeName;
+    if (!isPictureFileName(name + suffix))
+        return SiteFileRefusal::NotAPicture;
+    if (isProgramFileName(name + suffix))
+        return SiteFileRefusal::ProgramFile;
+    return SiteFileRefusal::None;
+}
+
+bool isSiteListText(QStringList lines) {
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty() || lines.size() % 4 != 0)
+        return false;
+    for (qsizetype i = 0; i < lines.size(); i += 4) {
+        if (!isFetchableSiteUrl(lines.at(i)))
+            return false;
+    }
+    return true;
+}
+
 QString siteImagePath(const QString& name, const QString& suffix) {
     return platform::appFile(name + suffix);
 }
@@ -114,9 +169,10 @@ bool updateSiteList(SharedState& state, const QString& vendorServer,
     bool ok = false;
     const QFileInfo fetched(platform::resolvePath(temp));
     if (fetched.isFile() && fetched.size() <= kMaxSiteListBytes) {
+        // An error page or a list cut short must not replace a good one.
         QStringList lines;
-        ok =
-            platform::readTextLines(temp, lines) && platform::writeTextLines(siteListPath(), lines);
+        ok = platform::readTextLines(temp, lines) && isSiteListText(lines) &&
+             platform::writeTextLines(siteListPath(), lines);
     }
     platform::DeleteFile(temp);
     state.UpdateFetchOk = ok;

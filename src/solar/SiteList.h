@@ -50,6 +50,28 @@ bool isSafeSiteFileName(const QString& name, const QString& suffix);
 // True for an http or https address; other schemes (file:, data:...) are not fetched.
 bool isFetchableSiteUrl(const QString& url);
 
+// True when the file name ends in .jpg, .jpeg, .gif or .png, in any letter case: the
+// only files a latest image is stored as.
+bool isPictureFileName(const QString& fileName);
+
+// True for a name (letter case ignored) of a file the program keeps in the application
+// folder for itself: its data files and their temporary copies, the files shipped with
+// it, the preview pictures, the link pages, the update files.
+bool isProgramFileName(const QString& fileName);
+
+// Why a site record's image may not be stored under its name and suffix.
+enum class SiteFileRefusal {
+    None,
+    UnsafeName,  // leaves the folder or hides in the name (see isSafeSiteFileName)
+    NotAPicture, // not .jpg, .jpeg, .gif or .png
+    ProgramFile  // one of the program's own files
+};
+SiteFileRefusal siteFileRefusal(const QString& name, const QString& suffix);
+
+// True when the lines make a site list: at least one record, every record four lines,
+// each beginning with an http(s) address. Empty lines at the end are not counted.
+bool isSiteListText(QStringList lines);
+
 // The local copy of record k's image: application folder + name + suffix.
 QString siteImagePath(const QString& name, const QString& suffix);
 
@@ -61,8 +83,9 @@ QString siteListPath();
 QStringList loadSiteList(SharedState& state);
 
 // Fetches the server copy of the site list to "sites.tmp" and, only after a complete
-// fetch, rewrites "sites.dat" from it in one step (CR LF lines). The tables are not
-// reloaded. Sets and returns state.UpdateFetchOk.
+// fetch of a text that is a site list (isSiteListText), rewrites "sites.dat" from it in
+// one step (CR LF lines). The tables are not reloaded. Sets and returns
+// state.UpdateFetchOk.
 bool updateSiteList(SharedState& state, const QString& vendorServer,
                     const std::function<bool(const QString&, const QString&)>& downloadFile);
 

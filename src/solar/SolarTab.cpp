@@ -8,6 +8,7 @@
 #include "platform/Twips.h"
 #include "solar/Catalogue.h"
 #include "solar/CollectionIndex.h"
+#include "solar/CollectionRuns.h"
 #include "solar/CollectionViewer.h"
 #include "solar/FileList.h"
 #include "solar/ImageDownloads.h"
@@ -58,6 +59,7 @@ struct SolarTab::Private {
     solar::LinkHarvest* harvest = nullptr;
     solar::CollectionIndex* index = nullptr;
     solar::ImageDownloads* downloads = nullptr;
+    solar::CollectionRuns* runs = nullptr;
     SolarViewer* viewer = nullptr;
     std::unique_ptr<ViewerDisplay> display;
 
@@ -96,18 +98,27 @@ SolarTab::SolarTab(SharedState& state, platform::SettingsStore& settings, Status
     SizeCombo->setAccessibleName(QStringLiteral("Image size"));
 
     d->files = new solar::FileList(this);
+    d->runs = new solar::CollectionRuns(this);
     d->harvest = new solar::LinkHarvest(state, settings, status, d->fetcher, this);
     d->index =
         new solar::CollectionIndex(state, *d->harvest, *d->files, SatTypeCombo, SizeCombo, this);
     d->index->setDisplay(d->display.get());
     d->downloads = new solar::ImageDownloads(state, status, d->fetcher, messages, *d->harvest,
-                                             *d->index, SatTypeCombo, SizeCombo, this);
+                                             *d->index, *d->runs, SatTypeCombo, SizeCombo, this);
     d->downloads->setDisplay(d->display.get());
 
     d->harvest->setCollectionButtons([this](bool enabled) {
-        d->downloads->XPButton205->setEnabled(enabled);
+        if (enabled)
+            d->runs->harvestEnded();
+        else
+            d->runs->harvestStarted();
+    });
+    connect(d->runs, &solar::CollectionRuns::changed, this, [this] {
+        d->downloads->XPButton205->setEnabled(d->runs->tabButtonEnabled());
+        SatTypeCombo->setEnabled(d->runs->selectorsEnabled());
+        SizeCombo->setEnabled(d->runs->selectorsEnabled());
         for (QWidget* w : d->viewer->collection().collectionButtons())
-            w->setEnabled(enabled);
+            w->setEnabled(d->runs->collectionButtonsEnabled());
     });
     connect(d->files, &solar::FileList::patternChanged, this, &SolarTab::UpdateFileList);
 
@@ -201,6 +212,16 @@ solar::ImageDownloads& SolarTab::downloads() const {
 }
 SolarViewer& SolarTab::viewer() const {
     return *d->viewer;
+}
+solar::CollectionRuns& SolarTab::runs() const {
+    return *d->runs;
+}
+solar::CollectionDisplay& SolarTab::display() const {
+    return *d->display;
+}
+
+void SolarTab::chooseCurrentCollection() {
+    d->viewer->collection().chooseCollection(SatTypeCombo->currentText(), SizeCombo->currentText());
 }
 
 void SolarTab::UpdateFileList() {

@@ -14,7 +14,9 @@ class MessageBoxes;
 class SettingsStore;
 } // namespace platform
 namespace solar {
+class CollectionDisplay;
 class CollectionIndex;
+class CollectionRuns;
 class FileList;
 class ImageDownloads;
 class LinkHarvest;
@@ -58,8 +60,15 @@ public:
     solar::CollectionIndex& index() const;
     solar::ImageDownloads& downloads() const;
     SolarViewer& viewer() const;
+    // Who works on the link table: the harvest, this tab's run, the dialog's run.
+    solar::CollectionRuns& runs() const;
+    // `Picture2` and `ImageHScroll` as a download run uses them.
+    solar::CollectionDisplay& display() const;
 
     void UpdateFileList();
+    // The collection-choice rule for the collection the selectors show (with harvest,
+    // and the latest image when it has no local images).
+    void chooseCurrentCollection();
 
     QComboBox* SatTypeCombo;
     QComboBox* SizeCombo;

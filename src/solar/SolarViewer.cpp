@@ -29,6 +29,11 @@ SolarViewer::SolarViewer(SharedState& state, platform::SettingsStore& settings,
 
     Picture2 = new ViewerPicture(this);
     Picture2->setObjectName(QStringLiteral("Picture2"));
+    // Empty, the box has its design size, so the selector under it starts at its design
+    // place.
+    const int side =
+        platform::twips::toPixels(solar::kPicture2DesignTwips, platform::twips::perPixel(this));
+    Picture2->resize(side, side);
 
     m_latest = std::make_unique<solar::LatestImageViewer>(state, settings, status, messages,
                                                           *Picture2, std::move(fetch), this);
@@ -90,7 +95,9 @@ void SolarViewer::layoutControls() {
     Picture2->move(toPixels(places.pictureLeft, tpp),
                    std::max(0, solar::tabYToPageY(kPictureTopTwips, tpp)));
     label->move(toPixels(places.label4Left, tpp), solar::tabYToPageY(places.under.label4Top, tpp));
-    combo->move(toPixels(places.combo1Left, tpp), solar::tabYToPageY(places.under.combo1Top, tpp));
+    combo->setGeometry(toPixels(places.combo1Left, tpp),
+                       solar::tabYToPageY(places.under.combo1Top, tpp),
+                       toPixels(places.combo1Width, tpp), combo->height());
 
     solar::CollectionViewer& c = *m_collection;
     const int scrollTop = solar::tabYToPageY(places.scrollTop, tpp);

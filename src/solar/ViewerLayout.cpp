@@ -1,5 +1,7 @@
 #include "solar/ViewerLayout.h"
 
+#include <algorithm>
+
 namespace solar {
 
 namespace {
@@ -10,6 +12,10 @@ constexpr double kCentreShift = 1400;
 constexpr double kScrollGap = 60;
 constexpr double kButtonsBelowScroll = 300;
 constexpr int kFitMargin = 16; // 240 twips
+// Room kept right of the selector (the design's), and the width that still shows
+// "Select Satalite" whole.
+constexpr double kCombo1RightMargin = 250;
+constexpr double kCombo1MinWidth = 1700;
 } // namespace
 
 UnderPicture placeUnderPicture(double pictureTop, double pictureHeight, double label4Height,
@@ -36,6 +42,8 @@ SolarTabPlaces solarTabPlaces(const SolarTabMeasures& m) {
         p.label4Left = centred;
         p.combo1Left = centred + kCaptionGap + m.label4Width;
     }
+    p.combo1Width = std::clamp(m.tabWidth - kCombo1RightMargin - p.combo1Left, kCombo1MinWidth,
+                               kCombo1DesignWidthTwips);
     p.under = placeUnderPicture(m.pictureTop, m.pictureHeight, m.label4Height, m.tabHeight);
     p.scrollTop = m.listTop + m.listHeight + kScrollGap;
     p.buttonsTop = p.scrollTop + kButtonsBelowScroll;

@@ -10,6 +10,10 @@
 namespace solar {
 
 inline constexpr double kTabHeaderTwips = 360;
+// Design sizes of the picture box `Picture2` (a picture box keeps its size while empty)
+// and of the latest-image selector `Combo1`.
+inline constexpr double kPicture2DesignTwips = 3840;
+inline constexpr double kCombo1DesignWidthTwips = 2892;
 
 // Tab-control y (twips) <-> page y (pixels), at `tpp` twips per pixel.
 inline int tabYToPageY(double twips, double tpp = platform::twips::kDesignPerPixel) {
@@ -46,6 +50,9 @@ struct SolarTabPlaces {
     double pictureLeft;
     double label4Left;
     double combo1Left;
+    // The design width, narrowed so that the selector ends inside the tab as long as
+    // its text still shows.
+    double combo1Width;
     UnderPicture under;
     double scrollTop;
     double buttonsTop;

@@ -28,10 +28,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -591,7 +593,7 @@ void TestMainWindow::foldWindow() {
 }
 
 // "More" on the Solar tab opens the multi-collection dialog `DownloadsForm`, not modal,
-// one window however often it is pressed.
+// one window however often it is pressed, and gone with the main window.
 void TestMainWindow::moreOpensTheDownloadDialog() {
     Fixture fx;
     Form1& f = fx.load();
@@ -603,6 +605,17 @@ void TestMainWindow::moreOpensTheDownloadDialog() {
     QVERIFY(!form->isModal());
     QTest::mouseClick(more, Qt::LeftButton);
     QCOMPARE(f.findChildren<QDialog*>(QStringLiteral("DownloadsForm")).size(), 1);
+
+    // The main window closing takes the dialog with it, its ticks stored.
+    auto* list = form->findChild<QTreeWidget*>(QStringLiteral("XPLV4"));
+    QVERIFY(list);
+    QTRY_COMPARE(list->topLevelItemCount(), 24);
+    list->topLevelItem(23)->setCheckState(0, Qt::Checked);
+    QPointer<QDialog> open(form);
+    QVERIFY(f.close());
+    QTRY_VERIFY(!open);
+    QCOMPARE(f.settings().get(QStringLiteral("LASCO C3-Large")), QStringLiteral("True"));
+    QCOMPARE(fx.boxes.count(), 0);
 }
 
 int main(int argc, char** argv) {

@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -34,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -149,6 +151,11 @@ struct Program {
             store.set("SohoSavePath", env.root() + "/soho/");
             for (const auto& kv : settings)
                 store.set(kv.first, kv.second);
+        }
+        {
+            // The Solar tab harvests when it is entered: not from the real server.
+            QSettings ini(env.settingsFile(), QSettings::IniFormat);
+            ini.setValue("Endpoints/sohoServer", QString("http://127.0.0.1:%1").arg(closedPort()));
         }
         Form1Services services;
         services.settingsFile = env.settingsFile();
@@ -538,6 +545,51 @@ private slots:
             QVERIFY2(qAbs(r.height() - (pg.height() - below / 15.0)) <= 1,
                      qPrintable(QString::number(r.height())));
         }
+    }
+
+    // At the design size the Solar tab's narrow collection list (3060 twips) shows each
+    // row's date whole and the end of its file name, no column out of sight; the
+    // latest-image selector lies inside the tab and shows "Select Satalite" whole.
+    void solarTabReadableAtTheDesignSize() {
+        Program p;
+        QVERIFY(p.ready);
+        Form1& f = *p.form;
+        QDir().mkpath(p.env.root() + "/soho");
+        for (int i = 0; i < 30; ++i) {
+            QFile image(
+                p.env.root() +
+                QString("/soho/Soho EIT 171 Medium 20050101_%1.jpg").arg(i, 4, 10, QChar('0')));
+            QVERIFY(image.open(QIODevice::WriteOnly));
+        }
+        QSignalSpy laidOut(f.windowLayout(), &MainWindowLayout::laidOut);
+        f.tabs()->setCurrentIndex(5);
+        QTRY_VERIFY(!laidOut.isEmpty() && laidOut.last().at(0).toInt() == 5);
+        QVERIFY(QTest::qWaitFor([&] { return !f.windowLayout()->resizeTimer()->isActive(); }));
+        QWidget* page = f.tabs()->widget(5);
+
+        auto* list = page->findChild<QTreeWidget*>("XPLV4");
+        QVERIFY(list);
+        QCOMPARE(list->topLevelItemCount(), 30);
+        QCOMPARE(list->width(), 204);
+        QTRY_VERIFY(list->header()->length() <= list->viewport()->width());
+        QVERIFY(list->header()->sectionSize(0) >=
+                list->fontMetrics().horizontalAdvance(list->topLevelItem(0)->text(0)));
+        QVERIFY(list->header()->sectionSize(1) >= 50);
+        QCOMPARE(list->textElideMode(), Qt::ElideLeft);
+
+        auto* combo = page->findChild<QComboBox*>("Combo1");
+        QVERIFY(combo && combo->lineEdit());
+        const QRect placed(combo->mapTo(page, QPoint(0, 0)), combo->size());
+        QVERIFY2(page->rect().contains(placed), qPrintable(QString("%1,%2 %3x%4 in %5x%6")
+                                                               .arg(placed.x())
+                                                               .arg(placed.y())
+                                                               .arg(placed.width())
+                                                               .arg(placed.height())
+                                                               .arg(page->width())
+                                                               .arg(page->height())));
+        QCOMPARE(combo->currentText(), QString("Select Satalite"));
+        QVERIFY(combo->lineEdit()->width() >=
+                combo->lineEdit()->fontMetrics().horizontalAdvance(combo->currentText()) + 4);
     }
 
     // Entering the Solar tab makes the save folder, one level; when that fails the rule

@@ -16,6 +16,7 @@
 #include "support/TestHttpServer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -331,6 +333,59 @@ private slots:
         QCOMPARE(readFile(jpg("20050101_0200")), QByteArray("present"));
     }
 
+    // With the next collection named, a run's spare look-ahead starts that collection's
+    // transfers; the next run takes them over (each image asked for once) and nothing of
+    // them reaches the disk before its turn.
+    void transfersRunAheadIntoTheNextCollection() {
+        const QStringList stamps{"20050101_0100", "20050101_0200"};
+        publish(stamps);
+        QVector<QString> first(1), second(1);
+        for (const QString& stamp : stamps)
+            first << m_server->url(kGifs + imageName(stamp));
+        for (const char* stamp : {"20050102_0100", "20050102_0200", "20050102_0300"}) {
+            const QString path = kGifs + QLatin1String(stamp) + "_eit195_512.gif";
+            TestHttpServer::Response image;
+            image.contentType = "image/gif";
+            image.body = makeGif(8, 8, 1);
+            m_server->setResponse(path, image);
+            second << m_server->url(path);
+        }
+        QDir().mkpath(folder());
+        const solar::ImageNaming eit171{folder(), "Soho EIT 171", "Medium"};
+        const solar::ImageNaming eit195{folder(), "Soho EIT 195", "Medium"};
+        struct Quiet : solar::DownloadProgress {
+            void checking(int, int) override {}
+            void fetching(int, const QString&) override {}
+            void fetched(const solar::ImageResult&) override {}
+            bool cancelled() override { return false; }
+        } quiet;
+        cDIBSection dib;
+        solar::DownloadRun run(*m_fetcher, dib);
+        const auto askedFor = [&](const QVector<QString>& links) {
+            int n = 0;
+            for (int i = 1; i < links.size(); ++i)
+                n += m_server->requestCount(QUrl(links.at(i)).path());
+            return n;
+        };
+
+        run.setNextCollection(second, 3, eit195);
+        QCOMPARE(run.run(first, 2, eit171, quiet).saved, 2);
+        QTRY_COMPARE(askedFor(second), 3);
+        QCOMPARE(filesOnDisk("Soho EIT 195*"), QStringList());
+        QCOMPARE(run.run(second, 3, eit195, quiet).saved, 3);
+        QCOMPARE(askedFor(second), 3);
+        QCOMPARE(filesOnDisk("Soho EIT 195*.jpg").size(), 3);
+
+        // Started ahead for a collection whose run does not come: dropped unstored.
+        for (const QString& f : filesOnDisk("Soho EIT 195*"))
+            QVERIFY(QFile::remove(folder() + f));
+        run.setNextCollection(second, 3, eit195);
+        QCOMPARE(run.run(first, 2, eit171, quiet).saved, 0);
+        QTRY_COMPARE(askedFor(second), 6);
+        run.dropCarried(); // as the dialog does at the end of its run
+        QCOMPARE(filesOnDisk("Soho EIT 195*"), QStringList());
+    }
+
     void runOverThreeMissingImages() {
         const QStringList stamps{"20050101_0100", "20050101_0200", "20050101_0300"};
         publish(stamps);
@@ -490,10 +545,25 @@ private slots:
         bad.fault = TestHttpServer::Fault(fault);
         m_server->setResponse(kGifs + imageName(stamps[1]), bad);
         m_tab->showTab();
+        // While the run goes, the image that failed stays to be downloaded and the counters
+        // move by the images saved.
+        QStringList seen;
+        m_status->onWrite = [&](int, const QString& text) {
+            if (text != "Downloading 1 of  3 images")
+                return;
+            QStringList r;
+            for (const Row& row : rows())
+                r << row.name + (row.colour == QColor(255, 0, 0) ? " (red)" : "");
+            seen << r.join(", ") << index().TotIMLabel->text() << index().NewImagesLabel->text();
+        };
 
         QTest::mouseClick(button(), Qt::LeftButton);
 
-        QCOMPARE(messages(), QStringList{"Skyvane|3 New images downloaded"});
+        QCOMPARE(messages(), QStringList{"Skyvane|2 New images downloaded, 1 failed"});
+        QCOMPARE(seen,
+                 (QStringList{kCollection + "20050101_0300.jpg, New Download (red), " +
+                                  kCollection + "20050101_0100.jpg",
+                              "Total Images in collection 2", "New Images Avail For Download 1"}));
         QCOMPARE(filesOnDisk("*.gif"), QStringList());
         QCOMPARE(filesOnDisk("*.jpg"), (QStringList{kCollection + "20050101_0100.jpg",
                                                     kCollection + "20050101_0300.jpg"}));
@@ -502,6 +572,152 @@ private slots:
         QCOMPARE(rows().last(), (Row{"01/01/2005 : 02:00", "New Download", QColor(255, 0, 0)}));
         QCOMPARE(button()->text(), QStringLiteral("Download New Images"));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // A JPEG or PNG served under a ".gif" link is a picture all the same: it is stored as
+    // the collection's JPEG and counted as downloaded.
+    void pictureOfAnotherKindUnderAGifLink_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("JPEG") << QByteArray("JPEG");
+        QTest::newRow("PNG") << QByteArray("PNG");
+    }
+    void pictureOfAnotherKindUnderAGifLink() {
+        QFETCH(QByteArray, format);
+        const QStringList stamps{"20050101_0100", "20050101_0200"};
+        publish(stamps);
+        QImage picture(20, 10, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray body;
+        QBuffer buffer(&body);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(picture.save(&buffer, format.constData()));
+        TestHttpServer::Response other;
+        other.contentType = "image/gif"; // what the server claims
+        other.body = body;
+        m_server->setResponse(kGifs + imageName(stamps[1]), other);
+        m_tab->showTab();
+
+        QTest::mouseClick(button(), Qt::LeftButton);
+
+        QCOMPARE(messages(), QStringList{"Skyvane|2 New images downloaded"});
+        QCOMPARE(filesOnDisk("*.gif"), QStringList());
+        const QImage stored(jpg(stamps[1]));
+        QCOMPARE(stored.size(), QSize(20, 10));
+        QVERIFY(qAbs(qBlue(stored.pixel(10, 5)) - 255) < 8 && qRed(stored.pixel(10, 5)) < 8);
+        QVERIFY(readFile(jpg(stamps[1])).startsWith("\xFF\xD8\xFF"));
+        QCOMPARE(m_state->newImageCount, 0);
+    }
+
+    // Stop, then a second click while the run still finishes its image: the second click
+    // starts nothing (no run inside the stopping one), the run ends after its image, and
+    // the selectors stay off from the first click to the end.
+    void stopThenClickAgainStartsNothing() {
+        const QStringList stamps{"20050101_0100", "20050101_0200", "20050101_0300", "20050101_0400",
+                                 "20050101_0500"};
+        publish(stamps, 50);
+        m_tab->showTab();
+        const int pagesBefore = m_server->requestCount(solar::pageAddress({}, "LASCO C3", "Large"));
+        bool selectorsOn = false;
+        bool stopOffAfterStop = false;
+        m_status->onWrite = [&](int, const QString& text) {
+            // Every text the click writes before its closing "Ready".
+            if (text != "Ready")
+                selectorsOn = selectorsOn || m_tab->SatTypeCombo->isEnabled() ||
+                              m_tab->SizeCombo->isEnabled();
+            if (text != "Downloading 5 of  5 images")
+                return;
+            QTimer::singleShot(0, button(), [&] {
+                QTest::mouseClick(button(), Qt::LeftButton); // Stop
+                stopOffAfterStop = !button()->isEnabled();
+                QTest::mouseClick(button(), Qt::LeftButton); // on a button that is off
+                m_tab->downloads().buttonClicked();          // a click queued before that
+            });
+        };
+        m_status->log.clear();
+        QTest::mouseClick(button(), Qt::LeftButton);
+
+        QVERIFY(stopOffAfterStop);
+        QVERIFY(!selectorsOn);
+        QCOMPARE(imageStatusTexts(), QStringList{"Downloading 5 of  5 images"});
+        QVERIFY(messages().isEmpty());
+        QCOMPARE(filesOnDisk("*.jpg"), QStringList{kCollection + "20050101_0500.jpg"});
+        // One harvest for the one run.
+        QCOMPARE(m_server->requestCount(solar::pageAddress({}, "LASCO C3", "Large")),
+                 pagesBefore + 1);
+        QVERIFY(!m_state->UserCancel);
+        QCOMPARE(button()->text(), QStringLiteral("Download New Images"));
+        QVERIFY(button()->isEnabled());
+        QVERIFY(m_tab->SatTypeCombo->isEnabled() && m_tab->SizeCombo->isEnabled());
+    }
+
+    // The server lists more images than at the last refresh: the run counts them afresh
+    // after its harvest, so no counter goes below zero.
+    void moreLinksThanAtTheLastRefresh() {
+        publish({"20050101_0100", "20050101_0200"});
+        m_tab->showTab();
+        QCOMPARE(m_state->newImageCount, 2);
+        const QStringList stamps{"20050101_0100", "20050101_0200", "20050101_0300", "20050101_0400",
+                                 "20050101_0500"};
+        publish(stamps);
+        QStringList newCounts;
+        connect(index().NewImagesLabel, &QLineEdit::textChanged, this,
+                [&](const QString& text) { newCounts << text; });
+        m_status->log.clear();
+
+        QTest::mouseClick(button(), Qt::LeftButton);
+
+        QCOMPARE(imageStatusTexts(),
+                 (QStringList{"Downloading 5 of  5 images", "Downloading 4 of  5 images",
+                              "Downloading 3 of  5 images", "Downloading 2 of  5 images",
+                              "Downloading 1 of  5 images"}));
+        QCOMPARE(newCounts.first(), QStringLiteral("New Images Avail For Download 5"));
+        for (const QString& text : newCounts)
+            QVERIFY2(!text.contains('-'), qPrintable(text));
+        QCOMPARE(newCounts.last(), QStringLiteral("New Images Avail For Download 0"));
+        QCOMPARE(messages(), QStringList{"Skyvane|5 New images downloaded"});
+        QCOMPARE(filesOnDisk("*.jpg").size(), 5);
+    }
+
+    // A collection chosen while a refresh's harvest lets events run: the running refresh
+    // takes the choice up once its harvest is done, with no second harvest and no rows
+    // added twice.
+    void choiceDuringARefreshIsTakenUpAfterIt() {
+        QDir().mkpath(folder());
+        QVERIFY(writeFile(jpg("20050101_0100"), "local"));
+        QVERIFY(writeFile(folder() + "Soho EIT 195 Medium 20050101_0100.jpg", "local"));
+        publish({"20050101_0100", "20050101_0200"});
+        TestHttpServer::Response page;
+        page.contentType = "text/html";
+        page.body = "<html>\r\n<p>";
+        for (const char* stamp :
+             {"20050101_0100", "20050101_0300", "20050101_0400", "20050101_0500"})
+            page.body += "<img src=\"" + (kGifs + stamp + "_eit195_512.gif").toUtf8() + "\">";
+        page.body += "</p></html>";
+        m_server->setResponse(solar::pageAddress({}, "Soho EIT 195", "Medium"), page);
+
+        bool chosen = false;
+        m_status->onWrite = [&](int, const QString& text) {
+            if (chosen || !text.endsWith(" Links...."))
+                return;
+            chosen = true;
+            QTimer::singleShot(0, m_tab.get(), [this] {
+                m_tab->SatTypeCombo->setCurrentText("Soho EIT 195");
+                emit m_tab->SatTypeCombo->activated(m_tab->SatTypeCombo->currentIndex());
+            });
+        };
+        m_tab->showTab();
+
+        QVERIFY(chosen);
+        QCOMPARE(m_tab->File1().pattern(), QStringLiteral("Soho EIT 195 Medium*.jpg"));
+        const QColor black(Qt::black), red(255, 0, 0);
+        QCOMPARE(rows(),
+                 (QList<Row>{{"01/01/2005 : 01:00", "Soho EIT 195 Medium 20050101_0100.jpg", black},
+                             {"01/01/2005 : 05:00", "New Download", red},
+                             {"01/01/2005 : 04:00", "New Download", red},
+                             {"01/01/2005 : 03:00", "New Download", red}}));
+        QCOMPARE(index().NewImagesLabel->text(), QStringLiteral("New Images Avail For Download 3"));
+        QCOMPARE(index().TotIMLabel->text(), QStringLiteral("Total Images in collection 1"));
+        QCOMPARE(m_server->requestCount(solar::pageAddress({}, "Soho EIT 195", "Medium")), 1);
     }
 };
 

@@ -402,21 +402,27 @@ private slots:
         QTest::addColumn<int>("pictureWidth");
         QTest::addColumn<int>("pictureLeft");
         QTest::addColumn<int>("combo1Left");
-        // Label4 is 2000 twips wide.
-        QTest::newRow("narrow window") << 6000 << 3840 << 3240 << 5340;
-        QTest::newRow("wide window") << 20000 << 3840 << 9480 << 11580;
-        QTest::newRow("just at the edge") << 7520 << 3840 << 3240 << 5340;
+        QTest::addColumn<int>("combo1Width");
+        // Label4 is 2000 twips wide. The selector keeps its design width (2892) where 250
+        // twips stay free right of it, and narrows down to 1700 where they would not.
+        QTest::newRow("narrow window") << 6000 << 3840 << 3240 << 5340 << 1700;
+        QTest::newRow("wide window") << 20000 << 3840 << 9480 << 11580 << 2892;
+        QTest::newRow("just at the edge") << 7520 << 3840 << 3240 << 5340 << 1930;
+        QTest::newRow("design size") << 9788 << 3840 << 4374 << 6474 << 2892;
+        QTest::newRow("design size, narrow picture") << 9788 << 1500 << 5544 << 7644 << 1894;
     }
     void solarTabPlaces() {
         QFETCH(int, tabWidth);
         QFETCH(int, pictureWidth);
         QFETCH(int, pictureLeft);
         QFETCH(int, combo1Left);
+        QFETCH(int, combo1Width);
         const auto p = solar::solarTabPlaces(
             {double(tabWidth), 5755, 310, double(pictureWidth), 3840, 2000, 195, 3000, 1955});
         QCOMPARE(p.pictureLeft, double(pictureLeft));
         QCOMPARE(p.label4Left, double(pictureLeft));
         QCOMPARE(p.combo1Left, double(combo1Left));
+        QCOMPARE(p.combo1Width, double(combo1Width));
         QCOMPARE(p.scrollTop, 3000.0 + 1955 + 60);
         QCOMPARE(p.buttonsTop, p.scrollTop + 300);
     }

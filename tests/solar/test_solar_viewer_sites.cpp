@@ -379,6 +379,69 @@ private slots:
         QCOMPARE(m_status.panelText(3), QStringLiteral("Ready"));
     }
 
+    // A latest image is stored only as a picture file, and never under a name the
+    // program keeps for itself: such an entry is refused with a message naming it, and
+    // nothing is fetched or written.
+    void onlyPicturesAndNoProgramFiles_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("fetched");
+        QTest::addColumn<QString>("because"); // in the message
+        QTest::newRow("the user's channel list") << "User Channels"
+                                                 << ".dat" << false << "not that of a picture";
+        QTest::newRow("the site list itself") << "sites"
+                                              << ".DAT" << false << "not that of a picture";
+        QTest::newRow("a program") << "latest"
+                                   << ".exe" << false << "not that of a picture";
+        QTest::newRow("no suffix") << "latest"
+                                   << "" << false << "not that of a picture";
+        QTest::newRow("a preview picture") << "preview1"
+                                           << ".jpg" << false << "the program's own files";
+        QTest::newRow("a preview picture, other case")
+            << "PREVIEW8"
+            << ".JPG" << false << "the program's own files";
+        QTest::newRow("an icon of the program") << "mm-play"
+                                                << ".ico" << false << "not that of a picture";
+        QTest::newRow("png in capitals") << "Latest C2"
+                                         << ".PNG" << true << "";
+        QTest::newRow("jpeg") << "Latest C3"
+                              << ".jpeg" << true << "";
+    }
+    void onlyPicturesAndNoProgramFiles() {
+        QFETCH(QString, name);
+        QFETCH(QString, suffix);
+        QFETCH(bool, fetched);
+        QFETCH(QString, because);
+        const QStringList own{QStringLiteral("User Channels.dat"), QStringLiteral("sites.dat"),
+                              QStringLiteral("preview1.jpg"), QStringLiteral("preview8.jpg")};
+        for (const QString& file : own)
+            QVERIFY(writeFile(m_net->env.path(file), "the program's own"));
+        m_net->server.setResponse(QStringLiteral("/img"),
+                                  reply(200, jpegOf(Qt::red), "image/jpeg"));
+        writeSites({site(name, QStringLiteral("/img"), suffix)});
+
+        chooseLatest(name);
+
+        for (const QString& file : own) {
+            if (file != QStringLiteral("sites.dat"))
+                QCOMPARE(readFile(m_net->env.path(file)), QByteArray("the program's own"));
+        }
+        QCOMPARE(m_net->server.requestCount(QStringLiteral("/img")), fetched ? 1 : 0);
+        QCOMPARE(m_viewer->Picture2->hasPicture(), fetched);
+        if (fetched) {
+            QVERIFY(m_messages.shown.isEmpty());
+            QCOMPARE(readFile(m_net->env.path(name + suffix)), jpegOf(Qt::red));
+        } else {
+            QCOMPARE(m_messages.count(), 1);
+            const QString text = m_messages.lastText();
+            QVERIFY2(text.contains('"' + name + '"') && text.contains(because), qPrintable(text));
+            QVERIFY2(text.contains(name + suffix), qPrintable(text));
+            if (!own.contains(name + suffix, Qt::CaseInsensitive))
+                QVERIFY(!QFileInfo::exists(m_net->env.path(name + suffix)));
+        }
+        QCOMPARE(m_status.panelText(3), QStringLiteral("Ready"));
+    }
+
     // ---- update from the server
 
     void updateSites_data() {
@@ -443,6 +506,51 @@ private slots:
         QCOMPARE(viewer.latest().Combo1->itemText(0), QStringLiteral("Old"));
         viewer.latest().LoadCombos();
         QCOMPARE(viewer.latest().Combo1->count(), replaced ? 40 : 1);
+    }
+
+    // A fetched site list replaces the old one only when it parses as one: records of four
+    // lines, each beginning with an http(s) address.
+    void onlyASiteListReplacesTheList_data() {
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<bool>("replaced");
+        const QByteArray record = "http://example.invalid/a.jpg\r\n.jpg\r\nA\r\nnote\r\n";
+        QTest::newRow("two records")
+            << record + "https://example.invalid/b.jpg\r\n.jpg\r\nB\r\nb\r\n"
+            << true;
+        QTest::newRow("blank lines at the end") << record + "\r\n\r\n" << true;
+        QTest::newRow("an error page")
+            << QByteArray("<html>\r\n<body>\r\nBusy\r\n</body>\r\n</html>") << false;
+        QTest::newRow("a record short of a line")
+            << record + "http://example.invalid/b.jpg\r\n.jpg\r\nB\r\n"
+            << false;
+        QTest::newRow("a record without an address")
+            << record + "ftp://example.invalid/b.jpg\r\n.jpg\r\nB\r\nb\r\n"
+            << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void onlyASiteListReplacesTheList() {
+        QFETCH(QByteArray, served);
+        QFETCH(bool, replaced);
+        const QByteArray old = crlf(siteLines({site(QStringLiteral("Old"), QStringLiteral("/o"))}));
+        QVERIFY(writeFile(m_net->env.path(QStringLiteral("sites.dat")), old));
+        m_net->server.setResponse(QStringLiteral("/download/skyvane/sites.dat"),
+                                  reply(200, served, "text/plain"));
+        QSettings ini(m_net->env.settingsFile(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Endpoints/vendorServer"), m_net->root());
+        ini.sync();
+        platform::SettingsStore settings;
+        SolarViewer viewer(m_state, settings, m_status, m_messages,
+                           fetchThrough(*m_net->fetcher, m_status));
+
+        QCOMPARE(viewer.latest().UpdateSites(), replaced);
+
+        QCOMPARE(m_state.UpdateFetchOk, replaced);
+        const QByteArray now = readFile(m_net->env.path(QStringLiteral("sites.dat")));
+        if (replaced)
+            QVERIFY(now.startsWith("http://example.invalid/a.jpg\r\n.jpg\r\nA\r\nnote\r\n"));
+        else
+            QCOMPARE(now, old);
+        QVERIFY(!QFileInfo::exists(m_net->env.path(QStringLiteral("sites.tmp"))));
     }
 };
 
