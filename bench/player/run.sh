@@ -91,7 +91,7 @@ PY
 }
 
 mpv_options=(--no-config --load-scripts=no --ytdl=no --osc=no --load-stats-overlay=no
-    --load-osd-console=no --load-auto-profiles=no --hwdec=no --ao=pipewire,pulse,alsa
+    --load-osd-console=no --load-auto-profiles=no --hwdec=no --ao=pulse,alsa
     --audio-fallback-to-null=yes
     --demuxer-max-bytes=64MiB --demuxer-max-back-bytes=16MiB --volume=50
     --end="$seconds" --msg-level=all=warn,cplayer=v --msg-time --term-osd=no --term-status-msg=)

@@ -223,9 +223,11 @@ bool StreamPlayer::Private::ensureEngine() {
     option("vo", "libmpv");
     option("hwdec", "no");
     option("gpu-hwdec-interop", "no");
-    // The desktop's sound servers, else the sound card; with none of them (a server, a
-    // test run) playback goes on without sound.
-    option("ao", "pipewire,pulse,alsa");
+    // The desktop's sound server, else the sound card; with neither (a server, a test
+    // run) playback goes on without sound. PipeWire desktops serve PulseAudio clients;
+    // the engine's own PipeWire output can hang on its failure path where no PipeWire
+    // server runs, and would take the window down with it at teardown.
+    option("ao", "pulse,alsa");
     option("audio-fallback-to-null", "yes");
     // Frames are drawn on the GUI thread as they fall due, never waited for there.
     option("video-timing-offset", "0");
