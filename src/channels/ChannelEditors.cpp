@@ -104,6 +104,7 @@ AddChannel::AddChannel(ChannelEditing& editing, QWidget* parent)
     : ChannelDetailsForm(editing, QStringLiteral("AddChannel"), tr("Add Channel"),
                          tr("Add Channel"), parent) {
     ChNo->setText(QString::number(editing.state.UserChannelCount + 1));
+    CHName->setFocus(); // the number before it is only informative
     actionButton->setDefault(true);
     connect(actionButton, &QPushButton::clicked, this, &AddChannel::addClicked);
     fitAndCentre();

@@ -370,6 +370,8 @@ void ChannelEditorsTest::addChannel() {
         QCOMPARE(form.windowTitle(), QStringLiteral("Add Channel"));
         QCOMPARE(form.ChNo->text(), QStringLiteral("2"));
         QVERIFY(form.ChNo->isVisible());
+        // Typing starts in the name, not in the informative number.
+        QCOMPARE(form.focusWidget(), form.CHName);
         QStringList offered;
         for (int i = 0; i < form.ChanCat->count(); ++i)
             offered << form.ChanCat->itemText(i);
