@@ -123,6 +123,7 @@ void Form1::buildWindow() {
     m_tv->setSmallScopeWidgets(m_scope.statusBarWidgets());
     m_previewWall =
         new channels::PreviewPanel(state, m_settings, m_fetcher, *m_tv, m_web->previewView());
+    m_previewWall->setClock(m_services.now);
     m_tv->setPreviewWall(m_previewWall);
 
     m_closingApp = new ClosingApp(this);

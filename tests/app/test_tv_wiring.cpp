@@ -10,6 +10,7 @@
 #include "channels/PreviewPanel.h"
 #include "channels/TvTab.h"
 #include "platform/Desktop.h"
+#include "platform/Http.h"
 #include "platform/StreamPlayer.h"
 #include "platform/WebView.h"
 #include "support/ScriptedMessageBoxes.h"
@@ -174,7 +175,8 @@ void TestTvWiring::previewWallInTheProgram() {
     QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, 30000);
     QCOMPARE(p.stillRequests(), 8);
     QVERIFY(!wall->picture(1)->picture().isNull());
-    QVERIFY(wall->updateLabel()->text().startsWith(QLatin1String("Last Updated ")));
+    QCOMPARE(wall->updateLabel()->text(),
+             QStringLiteral("Last Updated ") + platform::generalDateText(kNow));
 
     // The hidden preview view's completed downloads refresh it.
     emit f.webTabs()->previewView()->DownloadComplete();
