@@ -1,6 +1,7 @@
 // The NASA TV preview wall against a loopback server of stills, in a TV tab on the real
 // player, with the real hidden web view pacing the refresh.
 #include "ChannelTestSupport.h"
+#include "channels/ChannelTree.h"
 #include "channels/PictureBox.h"
 #include "channels/PreviewPanel.h"
 #include "platform/AppPaths.h"
@@ -137,6 +138,8 @@ class PreviewWallTest : public QObject {
     Q_OBJECT
 private slots:
     void openingFetchesEveryStillAtOnce();
+    void everyWayInOpensTheWall_data();
+    void everyWayInOpensTheWall();
     void cellClickPlaysItsChannel_data();
     void cellClickPlaysItsChannel();
     void failedStillsKeepTheLastPictures_data();
@@ -195,6 +198,43 @@ void PreviewWallTest::openingFetchesEveryStillAtOnce() {
     QVERIFY(f.wall->picture(1)->x() < f.wall->picture(2)->x());
     QVERIFY(f.wall->caption(3)->geometry().bottom() < f.wall->picture(3)->y());
     QVERIFY(f.wall->picture(1)->geometry().bottom() < f.wall->caption(3)->y());
+}
+
+// The tree, the selector and the play button all open the wall and refresh it.
+void PreviewWallTest::everyWayInOpensTheWall_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("tree") << "tree";
+    QTest::newRow("selector") << "selector";
+    QTest::newRow("play button") << "play";
+}
+
+void PreviewWallTest::everyWayInOpensTheWall() {
+    QFETCH(QString, way);
+    WallFixture f;
+    f.tab->BuildTreeView();
+    QVERIFY(QTest::qWaitForWindowExposed(f.tab.get()));
+    QSignalSpy refreshed(f.wall, &PreviewPanel::refreshed);
+    if (way == QLatin1String("tree")) {
+        f.tab->Sidebar(0);
+        ChannelTree* tree = f.tab->treeView();
+        tree->expandAll();
+        const QList<QTreeWidgetItem*> found =
+            tree->findItems(PreviewEntry, Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        tree->scrollToItem(found.first());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(found.first()).center());
+    } else if (way == QLatin1String("selector")) {
+        pick(f.combo(), f.combo()->findText(PreviewEntry));
+    } else {
+        QVERIFY(f.openWithPlayButton());
+    }
+    QVERIFY(f.state.PreviewShown);
+    QVERIFY(f.wall->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, kWaitMs);
+    QCOMPARE(f.stillRequests(), PreviewCellCount);
+    QVERIFY(f.showsRound(1));
+    QCOMPARE(f.player->source(), QString());
 }
 
 void PreviewWallTest::cellClickPlaysItsChannel_data() {
