@@ -149,6 +149,7 @@ private slots:
     void previewWallInTheProgram();
     void editChannelListRebuildsTheTree();
     void f12OpensTheEditor();
+    void delayedChecksUpdateTheStandardList_data();
     void delayedChecksUpdateTheStandardList();
     void keySequenceOpensCustomDownloads();
 };
@@ -215,8 +216,28 @@ void TestTvWiring::f12OpensTheEditor() {
     QCOMPARE(seen, QStringList{"EditChannels"});
 }
 
+void TestTvWiring::delayedChecksUpdateTheStandardList_data() {
+    QTest::addColumn<QString>("autoUpdate");
+    QTest::addColumn<QString>("autoDownloadChannels");
+    QTest::addColumn<bool>("updated");
+    QTest::newRow("both on") << "1"
+                             << "1" << true;
+    QTest::newRow("channel downloads off") << "1"
+                                           << "0" << false;
+    QTest::newRow("updates off") << "0"
+                                 << "1" << false;
+}
+
 void TestTvWiring::delayedChecksUpdateTheStandardList() {
+    QFETCH(QString, autoUpdate);
+    QFETCH(QString, autoDownloadChannels);
+    QFETCH(bool, updated);
     Program p;
+    {
+        QSettings ini(p.env.settingsFile(), QSettings::IniFormat);
+        ini.setValue("Data/AutoUpdate", autoUpdate);
+        ini.setValue("Data/AutoDownloadChannels", autoDownloadChannels);
+    }
     const QStringList published = kStandard + QStringList{"https://a.example/4|Jazz||True|Radio"};
     TestHttpServer::Response list;
     list.body = records(published);
@@ -225,6 +246,12 @@ void TestTvWiring::delayedChecksUpdateTheStandardList() {
     Form1& f = p.load();
     f.StartupTimer_Timer();
     f.StartupTimer_Timer();
+    if (!updated) {
+        QCOMPARE(p.server.requestCount("/download/skyvane/channels.dat"), 0);
+        QVERIFY(p.boxes.shown.isEmpty());
+        QCOMPARE(readAll(p.env.path("Channels.dat")), records(kStandard));
+        return;
+    }
     QCOMPARE(p.server.requestCount("/download/skyvane/channels.dat"), 1);
     QCOMPARE(p.boxes.shown.value(0).message.title, QStringLiteral("New Channels"));
     QCOMPARE(p.boxes.shown.value(0).parent.data(), static_cast<QWidget*>(&f));
