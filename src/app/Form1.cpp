@@ -12,7 +12,11 @@
 #include "app/StartupRules.h"
 #include "app/StatusBar.h"
 #include "app/TabRules.h"
+#include "channels/ChannelListUpdate.h"
+#include "channels/CustomDownloadsForm.h"
 #include "channels/PictureBox.h"
+#include "channels/PreviewPanel.h"
+#include "channels/ShowChannels.h"
 #include "channels/TvTab.h"
 #include "desktop/AutoStartEntry.h"
 #include "platform/AppPaths.h"
@@ -57,10 +61,13 @@ Form1::Form1(Form1Services services, QWidget* parent)
         m_services.now = [] { return QDateTime::currentDateTime(); };
     m_quiet = app::isQuietCommandLine(m_services.arguments);
     m_instance = std::make_unique<platform::InstanceLock>();
+    m_channelUpdate = std::make_unique<channels::ChannelListUpdate>(state, m_settings, m_fetcher,
+                                                                    *m_services.messages);
     buildWindow();
     createDesktopIntegration();
     if (!m_services.checks) {
-        m_ownChecks = std::make_unique<ProgramDelayedChecks>(*m_solar, m_desktop->updates());
+        m_ownChecks = std::make_unique<ProgramDelayedChecks>(*m_channelUpdate, this, *m_solar,
+                                                             m_desktop->updates());
         m_services.checks = m_ownChecks.get();
     }
 }
@@ -116,7 +123,10 @@ void Form1::buildWindow() {
     if (QWidget* bar = m_web->progressBar())
         bar->setParent(StatusBar1);
     m_tv->setSmallScopeWidgets(m_scope.statusBarWidgets());
-    m_tv->setPreviewWall(&m_previewWall);
+    m_previewWall =
+        new channels::PreviewPanel(state, m_settings, m_fetcher, *m_tv, m_web->previewView());
+    m_previewWall->setClock(m_services.now);
+    m_tv->setPreviewWall(m_previewWall);
 
     m_closingApp = new ClosingApp(this);
 
@@ -144,10 +154,13 @@ void Form1::buildWindow() {
     });
     m_prefs->setVolumeSource([this] { return volumeSliderValue(); });
     m_prefs->setEditChannelList([this] {
-        pending::showChannelsDialog(this);
+        channels::ShowChannels(channelEditing(), this).exec();
         m_tv->BuildTreeView();
     });
-    m_prefs->setChannelEditor([this] { pending::editChannelsDialog(this); });
+    m_prefs->setChannelEditor([this] {
+        channels::ChannelEditing editing = channelEditing();
+        channels::EditChannels(editing, 0, this).exec();
+    });
     connect(m_web, &WebTabs::tabReady, this, [this](int tab) {
         if (tabs::isWebTab(tab))
             SSTab1->setTabEnabled(tab, true);
@@ -253,7 +266,7 @@ void Form1::Form_Load() {
     if (state.prefs.KeepOnTop)
         MakeTopmost(this);
 
-    m_previewWall.EnablePreviewRefreshTimer();
+    m_previewWall->EnablePreviewRefreshTimer();
     ScreenTimer->setInterval(25);
     m_tv->ScreenSaver(true);
     StartupTimer->start(1000);
@@ -452,9 +465,20 @@ QDialog* Form1::customDownloadsForm() const {
     return CustomDownloadsForm;
 }
 
+channels::ChannelEditing Form1::channelEditing() {
+    return {state, *m_services.messages, [this] { return m_tv->SaveChannels(); },
+            [this] { m_solar->LoadCombos(); }};
+}
+
 void Form1::showCustomDownloads() {
     if (!CustomDownloadsForm)
-        CustomDownloadsForm = pending::createCustomDownloadsForm(this);
+        CustomDownloadsForm = new channels::CustomDownloadsForm(
+            *m_channelUpdate, *m_services.messages,
+            [this] {
+                m_tv->BuildTreeView();
+                m_tv->LoadChannels();
+            },
+            this);
     CustomDownloadsForm->show();
     CustomDownloadsForm->raise();
     CustomDownloadsForm->activateWindow();

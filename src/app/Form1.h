@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/PendingFeatures.h"
 #include "channels/ChannelCatalogue.h"
+#include "channels/ChannelEditors.h"
 #include "platform/AutoStart.h"
 #include "platform/Http.h"
 #include "platform/PlayState.h"
@@ -29,6 +30,10 @@ class TvTab;
 class WebTabs;
 class WebView;
 class QTimer;
+namespace channels {
+class ChannelListUpdate;
+class PreviewPanel;
+} // namespace channels
 namespace platform {
 class InstanceLock;
 class MessageBoxes;
@@ -90,6 +95,8 @@ public:
     MainWindowLayout* windowLayout() const { return m_layout; }
     MainWindowInput* windowInput() const { return m_input; }
     QDialog* customDownloadsForm() const; // `CustomDownloadsForm` once opened
+    channels::PreviewPanel* previewWall() const { return m_previewWall; } // `XPFrame201`
+    channels::ChannelListUpdate& channelUpdate() { return *m_channelUpdate; }
     // The tray icon, the About box and the software update.
     DesktopIntegration* desktop() const { return m_desktop; }
     PlayState tvStateOnLeave() const { return TvStateOnLeave; }
@@ -110,6 +117,7 @@ private:
     void onTabChanged(int index);
     void setWebProgressBarVisible(bool visible);
     void showCustomDownloads();
+    channels::ChannelEditing channelEditing(); // for the channel list and the editor
     void createDesktopIntegration();
     int volumeSliderValue() const;
 
@@ -122,8 +130,9 @@ private:
     std::unique_ptr<platform::MessageBoxes> m_ownMessages;
     std::unique_ptr<platform::AutoStart> m_ownAutoStart;
     std::unique_ptr<DelayedChecks> m_ownChecks;
+    std::unique_ptr<channels::ChannelListUpdate> m_channelUpdate;
+    channels::PreviewPanel* m_previewWall = nullptr;
     // Stand-ins of the features not built yet (app/PendingFeatures.h).
-    pending::PreviewWallStandIn m_previewWall;
     pending::AudioScopeStandIn m_scope;
     std::unique_ptr<platform::InstanceLock> m_instance;
     bool m_quiet = false;

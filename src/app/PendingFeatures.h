@@ -6,39 +6,23 @@
 // Form1, and nothing else has to move.
 //
 //   feature                      stand-in here                 attaches in
-//   preview wall (TV tab)        PreviewWallStandIn            TvTab::setPreviewWall; Form_Load
-//                                                              starts its timer
-//   channel editors              showChannelsDialog,           PrefsTab's "Edit Channel List"
-//                                editChannelsDialog            and F12 (Form1::buildWindow)
-//   channel list updates         ProgramDelayedChecks::        the delayed checks (StartupTimer)
-//                                UpdateChannels
-//   custom channel downloads     createCustomDownloadsForm     the hidden key sequence
 //   audio scope, starfield       AudioScopeStandIn             ScreenTimer's tick, Ctrl+S, the
 //                                                              status bar, shutdown
 
 #include "app/AppServices.h"
-#include "channels/PreviewWall.h"
 
 #include <QList>
-#include <QPointer>
 
-class QDialog;
 class QWidget;
 class SolarTab;
+namespace channels {
+class ChannelListUpdate;
+} // namespace channels
 namespace update {
 class UpdateCheck;
 } // namespace update
 
 namespace pending {
-
-// The NASA TV preview wall: opening it shows nothing yet, and it has no timer.
-class PreviewWallStandIn : public channels::PreviewWall {
-public:
-    void ShowPreviewPanel() override {}
-    void PreviewUpdate() override {}
-    void EnablePreviewRefreshTimer() override {}
-    QList<QWidget*> placedControls() const override { return {}; }
-};
 
 // The audio scope (capture, the small scope `ScopeMixedSmall` and meter `ScopeVU` on the
 // status bar, the large scope `VUForm`) and the starfield frame its tick draws.
@@ -52,27 +36,22 @@ public:
     QList<QWidget*> statusBarWidgets() const { return {}; }
 };
 
-// The channel list dialog and the channel editor, both modal.
-void showChannelsDialog(QWidget* parent);
-void editChannelsDialog(QWidget* parent);
-
-// `CustomDownloadsForm`, the window the hidden key sequence opens: caption, size and its
-// "Close" button; the custom channel list download itself is not in it yet.
-QDialog* createCustomDownloadsForm(QWidget* parent);
-
 } // namespace pending
 
-// The delayed checks: the site list is the Solar tab's and the software update is the
-// one the tray shares; the channel-list update is still pending.
+// The delayed checks: the standard channel list (its question shown over `window`), the
+// Solar tab's site list, and the software update the tray shares.
 class ProgramDelayedChecks : public DelayedChecks {
 public:
-    ProgramDelayedChecks(SolarTab& solar, update::UpdateCheck& updates)
-        : m_solar(solar), m_updates(updates) {}
+    ProgramDelayedChecks(channels::ChannelListUpdate& channels, QWidget* window, SolarTab& solar,
+                         update::UpdateCheck& updates)
+        : m_channels(channels), m_window(window), m_solar(solar), m_updates(updates) {}
     void UpdateChannels() override;
     void UpdateSites() override;
     void CheckForUpdates() override;
 
 private:
+    channels::ChannelListUpdate& m_channels;
+    QWidget* m_window;
     SolarTab& m_solar;
     update::UpdateCheck& m_updates;
 };
