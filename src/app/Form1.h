@@ -33,6 +33,10 @@ namespace platform {
 class InstanceLock;
 class MessageBoxes;
 } // namespace platform
+namespace scope {
+class AudioScope;
+class QtAudioInput;
+} // namespace scope
 
 // The main window: the hub that owns the shared state, the settings store, the one
 // fetcher and the one channel catalogue, the message boxes, the tab control `SSTab1`,
@@ -89,6 +93,8 @@ public:
     QDialog* customDownloadsForm() const; // `CustomDownloadsForm` once opened
     // The tray icon, the About box and the software update.
     DesktopIntegration* desktop() const { return m_desktop; }
+    // The small scope and meter on the status bar, the large scope and their input.
+    scope::AudioScope* audioScope() const { return m_scope.get(); }
     PlayState tvStateOnLeave() const { return TvStateOnLeave; }
 
 signals:
@@ -119,9 +125,11 @@ private:
     std::unique_ptr<platform::MessageBoxes> m_ownMessages;
     std::unique_ptr<platform::AutoStart> m_ownAutoStart;
     std::unique_ptr<DelayedChecks> m_ownChecks;
+    std::unique_ptr<scope::QtAudioInput> m_ownAudioInput;
+    // Declared after its input, which it stops when it goes.
+    std::unique_ptr<scope::AudioScope> m_scope;
     // Stand-ins of the features not built yet (app/PendingFeatures.h).
     pending::PreviewWallStandIn m_previewWall;
-    pending::AudioScopeStandIn m_scope;
     pending::DownloadsFormStandIn m_downloadsForm;
     std::unique_ptr<platform::InstanceLock> m_instance;
     bool m_quiet = false;

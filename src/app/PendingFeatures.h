@@ -14,8 +14,6 @@
 //                                UpdateChannels
 //   custom channel downloads     createCustomDownloadsForm     the hidden key sequence
 //   multi-collection dialog      DownloadsFormStandIn          SolarTab::setMoreAction ("More")
-//   audio scope, starfield       AudioScopeStandIn             ScreenTimer's tick, Ctrl+S, the
-//                                                              status bar, shutdown
 
 #include "app/AppServices.h"
 #include "channels/PreviewWall.h"
@@ -39,18 +37,6 @@ public:
     void PreviewUpdate() override {}
     void EnablePreviewRefreshTimer() override {}
     QList<QWidget*> placedControls() const override { return {}; }
-};
-
-// The audio scope (capture, the small scope `ScopeMixedSmall` and meter `ScopeVU` on the
-// status bar, the large scope `VUForm`) and the starfield frame its tick draws.
-class AudioScopeStandIn {
-public:
-    void OpenCapture() {}     // Ctrl+S with the scope off
-    void clearSmallScope() {} // Ctrl+S with the scope on
-    void tick() {}            // every tick of `ScreenTimer`: capture, starfield, scope
-    void closeLargeScope() {} // shutdown
-    // The small scope and meter, which share the seek bar's place on the status bar.
-    QList<QWidget*> statusBarWidgets() const { return {}; }
 };
 
 // The multi-collection download dialog `DownloadsForm`: an empty window, not modal, one
