@@ -5,7 +5,9 @@
 # 2 ms with the large scope). Then the CPU share of one core with the starfield running on
 # its timer, beside a bare 25 ms timer in the same run; and the same share for the real
 # program left idle on its TV tab for SECONDS, all its processes together (the web
-# engine's too), beside the same program with "ShowStarField" off (goal 5 %).
+# engine's too), beside the same program with "ShowStarField" off (goal 5 %). The program
+# runs off screen and, where Xvfb is installed, once more on an X server of its own: there
+# each frame goes through the window's (software) OpenGL composition.
 #
 #   bench/scope/run.sh [TICKS] [SECONDS]
 #
@@ -47,9 +49,14 @@ export QT_LOGGING_RULES="${QT_LOGGING_RULES:-qt.multimedia.*=false}"
 
 work=$(mktemp -d)
 program=""
+xvfb=""
 cleanup() {
     if [[ -n "$program" ]]; then
         for pid in $(process_tree "$program"); do kill -KILL "$pid" 2>/dev/null || true; done
+    fi
+    if [[ -n "$xvfb" ]]; then
+        kill -TERM "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
     fi
     rm -rf "$work"
 }
@@ -66,11 +73,12 @@ tree_cpu_ticks() {
 }
 own_cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 
-# program_idle SHOWSTARFIELD(1|0): starts the program, waits until its views have loaded
-# and 3 s more, then measures SECONDS_IDLE. Prints "TREE_% MAIN_% PROCESSES END", or
-# "- - - END" when it did not come up.
+# program_idle SHOWSTARFIELD(1|0) [PLATFORM DISPLAY]: starts the program, waits until its
+# views have loaded and 3 s more, then measures SECONDS_IDLE. Prints "TREE_% MAIN_%
+# PROCESSES END", or "- - - END" when it did not come up.
 program_idle() {
-    local home="$work/home.$1" config="$work/config.$1" out="$work/out.$1" waited=0
+    local run="$1.${2:-default}"
+    local home="$work/home.$run" config="$work/config.$run" out="$work/out.$run" waited=0
     mkdir -p "$home" "$config/Skyvane"
     {
         echo "[Data]"
@@ -83,7 +91,8 @@ program_idle() {
             echo "$id=http://127.0.0.1:9"
         done
     } >"$config/Skyvane/Skyvane.ini"
-    SKYVANE_HOME="$home" XDG_CONFIG_HOME="$config" SKYVANE_DATA_DIR="$BENCH_REPO/data" \
+    QT_QPA_PLATFORM=${2:-$QT_QPA_PLATFORM} DISPLAY=${3:-${DISPLAY:-}} \
+        SKYVANE_HOME="$home" XDG_CONFIG_HOME="$config" SKYVANE_DATA_DIR="$BENCH_REPO/data" \
         SKYVANE_BENCH_EXIT_AFTER_LOAD=1 "$SKYVANE" >"$out" 2>/dev/null &
     program=$!
     until grep -qs skyvane-bench "$out"; do
@@ -125,11 +134,30 @@ program_idle() {
         'BEGIN { s = t1 - t0; printf "%.2f %.2f %d %s\n", 100 * c / hz / s, 100 * m / hz / s, n, e }'
 }
 
+# An X server of our own, on a free display; sets xvfb and prints the display.
+start_xvfb() {
+    local number="$work/xvfb.display" waited=0
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number" 2>/dev/null &
+    xvfb=$!
+    until [[ -s "$number" ]]; do
+        ((waited < 100)) && running "$xvfb" || return 1
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    echo ":$(head -n 1 "$number")"
+}
+
 # Not in a subshell: the clean-up must see the program.
 program_idle 1 >"$work/stars"
 program_idle 0 >"$work/black"
-STARS=$(cat "$work/stars")
-BLACK=$(cat "$work/black")
+if [[ "$QT_QPA_PLATFORM" == offscreen ]] && command -v Xvfb >/dev/null &&
+    start_xvfb >"$work/display"; then
+    program_idle 1 xcb "$(cat "$work/display")" >"$work/stars.x"
+    program_idle 0 xcb "$(cat "$work/display")" >"$work/black.x"
+    kill -TERM "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=""
+fi
 
 row() { echo "$TICK" | awk -v s="$1" '$2 == s { print $3, $4, $5 }'; }
 printf 'Screen tick, CPU ms per tick, median of %d ticks (%s)\n' "$TICKS" "$QT_QPA_PLATFORM"
@@ -155,5 +183,11 @@ program_row() {
     printf '%-46s %7s%% %7s%% %6s %6s\n' "$label" "$tree" "$main" "$count" "$goal"
     [[ "$ending" == clean ]] || echo "  (the program ended $ending)"
 }
-program_row "starfield running" 5 "$STARS"
-program_row "\"ShowStarField\" off, nothing drawn (reference)" "" "$BLACK"
+program_row "starfield running ($QT_QPA_PLATFORM)" 5 "$(cat "$work/stars")"
+program_row "\"ShowStarField\" off, nothing drawn (reference)" "" "$(cat "$work/black")"
+if [[ -s "$work/stars.x" ]]; then
+    program_row "starfield running (Xvfb, software OpenGL)" 5 "$(cat "$work/stars.x")"
+    program_row "\"ShowStarField\" off (reference)" "" "$(cat "$work/black.x")"
+else
+    echo "(no run on Xvfb: it is not installed or did not start, or QT_QPA_PLATFORM is set)"
+fi
