@@ -284,9 +284,10 @@ void ScopeWiringTest::starfieldStopsWhenAPicturePlays() {
     player->play();
     QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!p.state().StarfieldRunning && picture->isHidden(), kWaitMs);
-    const QImage stopped = picture->canvas().copy();
+    // Nothing is drawn behind the picture.
+    picture->clear();
     QVERIFY(p.waitTicks(10));
-    QCOMPARE(picture->canvas(), stopped);
+    QVERIFY(allBlack(picture->canvas()));
 
     // Stopped again: the starfield comes back.
     player->stop();
