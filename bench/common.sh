@@ -37,3 +37,37 @@ bench_build() {
     fi
     cmake --build "$BUILD_DIR" -j"$(nproc)" --target "$@" >/dev/null
 }
+
+# Every descendant of a process, the process first.
+process_tree() {
+    local pid=$1
+    echo "$pid"
+    local child
+    for child in $(awk -v p="$pid" '{ sub(/^[0-9]+ \(.*\) /, ""); if ($2 == p) print FILENAME }' \
+                       /proc/[0-9]*/stat 2>/dev/null | cut -d/ -f3); do
+        process_tree "$child"
+    done
+}
+
+# True while a process runs (a zombie waiting for its parent to collect it has ended).
+running() { [[ -r "/proc/$1/stat" && $(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) != Z ]]; }
+
+# Ends a program with SIGTERM; SIGKILL when it is still there after 10 s. Prints "clean"
+# or "killed".
+end_program() {
+    local pid=$1 waited=0
+    kill -TERM "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; echo clean; return; }
+    while running "$pid"; do
+        if ((waited >= 100)); then
+            kill -KILL "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            echo killed
+            return
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    wait "$pid" 2>/dev/null || true
+    echo clean
+}
+

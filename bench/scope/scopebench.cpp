@@ -128,11 +128,11 @@ struct Screen {
     }
 
     void tick() {
+        // As the main window's screen timer does it.
         const bool minimised = window.isMinimized();
-        if (audio->tickRuns(minimised)) {
-            stars->frame(minimised);
+        stars->frame(minimised);
+        if (audio->tickRuns(minimised))
             audio->tick();
-        }
     }
 };
 

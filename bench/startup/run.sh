@@ -51,17 +51,6 @@ skyvane="$BUILD_DIR/src/app/skyvane"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Every descendant of a process, the process first.
-process_tree() {
-    local pid=$1
-    echo "$pid"
-    local child
-    for child in $(awk -v p="$pid" '{ sub(/^[0-9]+ \(.*\) /, ""); if ($2 == p) print FILENAME }' \
-                       /proc/[0-9]*/stat 2>/dev/null | cut -d/ -f3); do
-        process_tree "$child"
-    done
-}
-
 # "RSS_KB PSS_KB PROCESSES" summed over a process tree.
 tree_memory() {
     local rss=0 pss=0 count=0 pid r p
@@ -75,28 +64,6 @@ tree_memory() {
     done
     # Nothing left to measure: the program ended as soon as it reported.
     [[ $count -gt 0 ]] && echo "$rss $pss $count" || echo "- - -"
-}
-
-# True while a process runs (a zombie waiting for its parent to collect it has ended).
-running() { [[ -r "/proc/$1/stat" && $(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) != Z ]]; }
-
-# Ends a program with SIGTERM; SIGKILL when it is still there after 10 s. Prints "clean"
-# or "killed" (measure() makes it "leftover" when a process it started outlives it).
-end_program() {
-    local pid=$1 waited=0
-    kill -TERM "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; echo clean; return; }
-    while running "$pid"; do
-        if ((waited >= 100)); then
-            kill -KILL "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-            echo killed
-            return
-        fi
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    wait "$pid" 2>/dev/null || true
-    echo clean
 }
 
 # Runs a program until it reports; prints "SHOWN_MS LOADED_MS RSS_KB PSS_KB PROCESSES END".

@@ -10,6 +10,9 @@ namespace platform {
 class AutoStart;
 class MessageBoxes;
 } // namespace platform
+namespace scope {
+class AudioInput;
+} // namespace scope
 
 // The fetches of the delayed start-up checks. Each reports its result through the shared
 // state (ChannelUpdateOk, UpdateFetchOk).
@@ -28,6 +31,7 @@ struct Form1Services {
     QStringList arguments;                      // the command line without the program's name
     platform::MessageBoxes* messages = nullptr; // every message box of the window and its tabs
     platform::AutoStart* autoStart = nullptr;
+    scope::AudioInput* audioInput = nullptr; // the audio scope's sound input
     DelayedChecks* checks = nullptr;
     std::function<QDateTime()> now; // the clock of the delayed checks
     int browserWaitLimitMs = 20000; // a web view busy longer than this is stopped

@@ -6,7 +6,7 @@
 #include "app/MainWindowInput.h"
 #include "app/MainWindowLayout.h"
 #include "app/NoticeWindows.h"
-#include "app/PendingFeatures.h"
+#include "app/ProgramDelayedChecks.h"
 #include "app/PrefsRules.h"
 #include "app/PrefsTab.h"
 #include "app/StartupRules.h"
@@ -17,6 +17,7 @@
 #include "channels/PictureBox.h"
 #include "channels/PreviewPanel.h"
 #include "channels/ShowChannels.h"
+#include "channels/Starfield.h"
 #include "channels/TvTab.h"
 #include "desktop/AutoStartEntry.h"
 #include "platform/AppPaths.h"
@@ -26,6 +27,9 @@
 #include "platform/TabTable.h"
 #include "platform/Twips.h"
 #include "platform/WebView.h"
+#include "scope/AudioScope.h"
+#include "scope/QtAudioInput.h"
+#include "scope/ScopeWidgets.h"
 #include "solar/DownloadsForm.h"
 #include "solar/SolarTab.h"
 #include "web/WebTabs.h"
@@ -56,6 +60,10 @@ Form1::Form1(Form1Services services, QWidget* parent)
     if (!m_services.autoStart) {
         m_ownAutoStart = std::make_unique<desktop::AutoStartEntry>();
         m_services.autoStart = m_ownAutoStart.get();
+    }
+    if (!m_services.audioInput) {
+        m_ownAudioInput = std::make_unique<scope::QtAudioInput>();
+        m_services.audioInput = m_ownAudioInput.get();
     }
     if (!m_services.now)
         m_services.now = [] { return QDateTime::currentDateTime(); };
@@ -118,11 +126,14 @@ void Form1::buildWindow() {
     }
     setCentralWidget(SSTab1);
 
-    for (QWidget* w : m_tv->statusBarWidgets() + m_scope.statusBarWidgets())
+    // The small scope and its meter sit on the status bar, in turns with the seek bar.
+    m_scope =
+        std::make_unique<scope::AudioScope>(state, *m_services.audioInput, messages, StatusBar1);
+    for (QWidget* w : m_tv->statusBarWidgets())
         w->setParent(StatusBar1);
     if (QWidget* bar = m_web->progressBar())
         bar->setParent(StatusBar1);
-    m_tv->setSmallScopeWidgets(m_scope.statusBarWidgets());
+    m_tv->setSmallScopeWidgets({m_scope->smallScope(), m_scope->meter()});
     m_previewWall =
         new channels::PreviewPanel(state, m_settings, m_fetcher, *m_tv, m_web->previewView());
     m_previewWall->setClock(m_services.now);
@@ -171,10 +182,10 @@ void Form1::buildWindow() {
     m_input = new MainWindowInput(*this, state, *this, this);
     m_input->setSidebar(SSTab1, m_tv, [this](int x) { m_tv->Sidebar(x); });
     connect(m_input, &MainWindowInput::customDownloadsRequested, this, &Form1::showCustomDownloads);
-    connect(m_input, &MainWindowInput::scopeStartRequested, this,
-            [this] { m_scope.OpenCapture(); });
-    connect(m_input, &MainWindowInput::smallScopeCleared, this,
-            [this] { m_scope.clearSmallScope(); });
+    connect(m_input, &MainWindowInput::scopeStartRequested, m_scope.get(),
+            &scope::AudioScope::switchOn);
+    connect(m_input, &MainWindowInput::smallScopeCleared, m_scope.get(),
+            &scope::AudioScope::switchOff);
 
     resize(toPixels(9852), toPixels(6552));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -189,7 +200,10 @@ void Form1::wireLayout() {
     m_layout->addControls(m_solar->placedControls());
     m_layout->addControls(m_web->placedControls());
     m_layout->addControls(m_prefs->placedControls());
-    m_layout->addControls(m_tv->statusBarWidgets() + m_scope.statusBarWidgets());
+    m_layout->addControls(m_tv->statusBarWidgets());
+    m_layout->addControls({m_scope->smallScope(), m_scope->meter()});
+    connect(m_layout, &MainWindowLayout::starfieldCentre, m_tv->starfield(),
+            &channels::Starfield::setCentre);
     if (QWidget* bar = m_web->progressBar())
         m_layout->addControls({bar});
 }
@@ -246,6 +260,7 @@ void Form1::Form_Load() {
     if (QLabel* message = m_tv->messageLabel())
         message->clear();
     m_solar->initSelectors();
+    m_tv->starfield()->seed();
     m_desktop->createTrayWindow();
     state.LastWindowState = windowStateKind(windowState());
     if (m_quiet) {
@@ -307,8 +322,13 @@ void Form1::prepareViews() {
         v->setRegisterAsBrowser(true);
 }
 
+// The starfield's drift moves on at every tick, minimised or not (nothing is drawn then);
+// the scope is captured and drawn only while a window shows it.
 void Form1::ScreenTimer_Timer() {
-    m_scope.tick();
+    const bool minimised = isMinimized();
+    m_tv->starfield()->frame(minimised);
+    if (m_scope->tickRuns(minimised))
+        m_scope->tick();
 }
 
 void Form1::loadStartPages() {
@@ -424,7 +444,7 @@ void Form1::shutdown() {
     // The delayed checks must not start their fetches in the middle of closing.
     StartupTimer->stop();
     WaitForBrowsers(true);
-    m_scope.closeLargeScope();
+    m_scope->closeLargeScope();
     if (isVisible())
         repaint();
     m_closingApp->close();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppServices.h"
-#include "app/PendingFeatures.h"
+#include "app/ProgramDelayedChecks.h"
 #include "channels/ChannelCatalogue.h"
 #include "channels/ChannelEditors.h"
 #include "platform/AutoStart.h"
@@ -38,6 +38,10 @@ namespace platform {
 class InstanceLock;
 class MessageBoxes;
 } // namespace platform
+namespace scope {
+class AudioScope;
+class QtAudioInput;
+} // namespace scope
 namespace solar {
 class DownloadsForm;
 } // namespace solar
@@ -99,6 +103,8 @@ public:
     channels::ChannelListUpdate& channelUpdate() { return *m_channelUpdate; }
     // The tray icon, the About box and the software update.
     DesktopIntegration* desktop() const { return m_desktop; }
+    // The small scope and meter on the status bar, the large scope and their input.
+    scope::AudioScope* audioScope() const { return m_scope.get(); }
     PlayState tvStateOnLeave() const { return TvStateOnLeave; }
 
 signals:
@@ -132,8 +138,9 @@ private:
     std::unique_ptr<DelayedChecks> m_ownChecks;
     std::unique_ptr<channels::ChannelListUpdate> m_channelUpdate;
     channels::PreviewPanel* m_previewWall = nullptr;
-    // Stand-ins of the features not built yet (app/PendingFeatures.h).
-    pending::AudioScopeStandIn m_scope;
+    std::unique_ptr<scope::QtAudioInput> m_ownAudioInput;
+    // Declared after its input, which it stops when it goes.
+    std::unique_ptr<scope::AudioScope> m_scope;
     std::unique_ptr<platform::InstanceLock> m_instance;
     bool m_quiet = false;
     bool m_startsInTray = false;

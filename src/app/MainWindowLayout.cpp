@@ -180,6 +180,7 @@ void MainWindowLayout::ResizeControls() {
 }
 
 void MainWindowLayout::apply(const layout::Result& result) {
+    emit starfieldCentre(result.starfieldCentre);
     const double tpp = twipsPerPixel();
     QWidget* page = m_tabs.currentWidget();
     for (const layout::Placement& p : result.placements) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 
@@ -60,6 +61,8 @@ public:
     layout::Input currentInput() const;
 
 signals:
+    // The starfield's centre, in its own units, given before its picture is resized.
+    void starfieldCentre(QPoint centre);
     void laidOut(int tab);
 
 protected:

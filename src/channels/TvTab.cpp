@@ -6,6 +6,7 @@
 #include "channels/PlaybackStatus.h"
 #include "channels/PreviewWall.h"
 #include "channels/SidebarRules.h"
+#include "channels/Starfield.h"
 #include "platform/AppPaths.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
@@ -30,6 +31,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace channels;
 
@@ -87,6 +90,7 @@ struct TvTab::Private {
     QFrame* XPFrame202 = nullptr;
     ChannelTree* TreeView1 = nullptr;
     PictureBox* Picture3 = nullptr;
+    std::unique_ptr<Starfield> starfield;
     QLabel* MessLabel = nullptr;
     QPushButton* XPButton201 = nullptr;  // "Fullscreen"
     QPushButton* XPButton202 = nullptr;  // stop
@@ -113,6 +117,7 @@ TvTab::TvTab(SharedState& state, platform::SettingsStore& settings, StatusPanels
 
     d->Picture3 = new PictureBox(this);
     d->Picture3->setObjectName(QStringLiteral("Picture3"));
+    d->starfield = std::make_unique<Starfield>(state, *d->Picture3);
     d->MessLabel = new QLabel(d->Picture3);
     d->MessLabel->setObjectName(QStringLiteral("MessLabel"));
     d->MessLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -249,6 +254,9 @@ QFrame* TvTab::treePanel() const {
 }
 PictureBox* TvTab::starfieldPicture() const {
     return d->Picture3;
+}
+channels::Starfield* TvTab::starfield() const {
+    return d->starfield.get();
 }
 QLabel* TvTab::messageLabel() const {
     return d->MessLabel;
@@ -408,10 +416,7 @@ void TvTab::DoCaption(const QString& CapTxt) {
 }
 
 void TvTab::ScreenSaver(bool on) {
-    d->state.StarfieldRunning = on;
-    if (on)
-        d->Picture3->show();
-    d->Picture3->clear();
+    d->starfield->ScreenSaver(on);
 }
 
 void TvTab::playPauseClicked() {

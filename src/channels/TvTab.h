@@ -26,6 +26,7 @@ class ChannelCatalogue;
 class ChannelTree;
 class PlaybackStatus;
 class PreviewWall;
+class Starfield;
 } // namespace channels
 
 // Tab 0, "Online TV": channel tree, selectors, the player's area and its controls. The
@@ -66,6 +67,7 @@ public:
     channels::ChannelTree* treeView() const; // `TreeView1`
     QFrame* treePanel() const;               // `XPFrame202`
     PictureBox* starfieldPicture() const;    // `Picture3`
+    channels::Starfield* starfield() const;  // the animation drawn into `Picture3`
     QLabel* messageLabel() const;            // `MessLabel`
     QSlider* volumeSlider() const;           // `VolumeSlider`
     channels::PlaybackStatus* playbackStatus() const;

@@ -1,3 +1,4 @@
+#include "../scope/FakeAudioInput.h"
 #include "app/Form1.h"
 #include "app/Layout.h"
 #include "app/MainTabs.h"
@@ -130,6 +131,7 @@ QStringList okTexts(const ScriptedMessageBoxes& boxes) {
 // The program's main window over its own application and settings folders.
 struct Program {
     TempAppEnv env;
+    FakeAudioInput audio; // Ctrl+S must not depend on the machine's sound devices
     std::unique_ptr<Form1> form;
 
     explicit Program(const QList<QPair<QString, QString>>& settings = {},
@@ -160,6 +162,8 @@ struct Program {
         Form1Services services;
         services.settingsFile = env.settingsFile();
         services.messages = messages;
+        audio.devices = {{QStringLiteral("Test input"), QByteArrayLiteral("test")}};
+        services.audioInput = &audio;
         form = std::make_unique<Form1>(services);
         form->Form_Load();
         form->startupTimer()->stop(); // no delayed checks: they would go to the network

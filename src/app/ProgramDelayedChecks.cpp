@@ -1,4 +1,4 @@
-#include "app/PendingFeatures.h"
+#include "app/ProgramDelayedChecks.h"
 
 #include "channels/ChannelListUpdate.h"
 #include "solar/SolarTab.h"
