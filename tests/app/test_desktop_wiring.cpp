@@ -106,11 +106,7 @@ struct Program {
             form.reset();
         }
     }
-    void write(const QString& name, const QByteArray& bytes) const {
-        QFile f(env.path(name));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(bytes);
-    }
+    void write(const QString& name, const QByteArray& bytes) const { env.write(name, bytes); }
     void setIni(const QString& key, const QVariant& value) const {
         QSettings ini(env.settingsFile(), QSettings::IniFormat);
         if (value.isNull())

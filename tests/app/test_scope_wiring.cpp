@@ -105,11 +105,7 @@ struct Program {
             form.reset();
         }
     }
-    void write(const QString& name, const QByteArray& bytes) const {
-        QFile f(env.path(name));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(bytes);
-    }
+    void write(const QString& name, const QByteArray& bytes) const { env.write(name, bytes); }
     SharedState& state() const { return form->sharedState(); }
     scope::AudioScope* scope() const { return form->audioScope(); }
     channels::Starfield* stars() const { return form->tvTab()->starfield(); }

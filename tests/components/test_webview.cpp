@@ -5,6 +5,7 @@
 #include "platform/TabTable.h"
 #include "platform/WebView.h"
 #include "support/ClosedPort.h"
+#include "support/EventLoopWait.h"
 #include "support/TempAppEnv.h"
 #include "support/TestHttpServer.h"
 #include "web/WebTabs.h"
@@ -42,22 +43,8 @@ Response html(const QByteArray& body, int delayMs = 0) {
     return r;
 }
 
-// Runs the event loop itself: the engine's work hops across the loop many times per
-// load, and a wait that sleeps between passes slows every hop down.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = kLoadMs) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return done();
+    return testsupport::waitUntil(done, timeoutMs);
 }
 
 // Lets the loop run for a while, for checks that nothing more happens.

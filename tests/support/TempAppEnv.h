@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -38,6 +39,11 @@ public:
     QString config() const { return m_dir.path() + QStringLiteral("/config"); }
     QString settingsFile() const { return config() + QStringLiteral("/Skyvane/Skyvane.ini"); }
     QString path(const QString& name) const { return home() + u'/' + name; }
+    // Puts a file into the application folder, as a fixture of the test.
+    bool write(const QString& name, const QByteArray& bytes) const {
+        QFile f(path(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
 
 private:
     QTemporaryDir m_dir;

@@ -1,5 +1,6 @@
 #include "platform/Settings.h"
 #include "platform/WebView.h"
+#include "support/EventLoopWait.h"
 #include "support/TempAppEnv.h"
 
 #include <QApplication>
@@ -27,19 +28,7 @@ namespace {
 constexpr int kLoadMs = 30000; // generous: local pages load in milliseconds
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = kLoadMs) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return done();
+    return testsupport::waitUntil(done, timeoutMs);
 }
 
 struct PublishedPhase {

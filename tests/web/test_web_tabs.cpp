@@ -8,6 +8,7 @@
 #include "platform/Settings.h"
 #include "platform/Twips.h"
 #include "platform/WebView.h"
+#include "support/EventLoopWait.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempAppEnv.h"
 #include "support/TestHttpServer.h"
@@ -42,22 +43,8 @@ constexpr int kLoadMs = 30000; // generous: local pages load in milliseconds
 
 using Response = TestHttpServer::Response;
 
-// Runs the event loop itself: the engine's work hops across the loop many times per
-// load, and a wait that sleeps between passes (QTRY_*) slows every hop down.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = kLoadMs) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return done();
+    return testsupport::waitUntil(done, timeoutMs);
 }
 
 Response page(const QByteArray& title, int delayMs = 0) {
@@ -125,11 +112,7 @@ struct Program {
         form->hide();
         form.reset();
     }
-    void write(const QString& name, const QByteArray& bytes) const {
-        QFile f(env.path(name));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(bytes);
-    }
+    void write(const QString& name, const QByteArray& bytes) const { env.write(name, bytes); }
     // Start-up's loading page in every view; true once every web tab is selectable.
     bool loadStartPages() {
         form->loadStartPages();
