@@ -62,7 +62,8 @@ qint64 currentBitsPerSecond(qint64 inputBytesPerSecond, qint64 declaredBitsPerSe
 qint32 lengthMs(std::optional<double> durationSeconds, bool seekable) {
     if (!durationSeconds || !seekable || !std::isfinite(*durationSeconds) || *durationSeconds <= 0)
         return 0;
-    return clampToInt32(std::llround(*durationSeconds * 1000.0));
+    // Capped before rounding: a duration past what a 64-bit count holds would wrap negative.
+    return clampToInt32(std::llround(std::min(*durationSeconds * 1000.0, 4.0e9)));
 }
 
 QString titleFrom(const QVariantMap& metadata) {

@@ -194,6 +194,7 @@ void TestStreamPlayer::lengthRule_data() {
     QTest::newRow("duration but no seeking: live") << 12.0 << false << 0;
     QTest::newRow("zero duration") << 0.0 << true << 0;
     QTest::newRow("longer than the readings hold") << 3.0e6 << true << 2147483647;
+    QTest::newRow("longer than a 64-bit count of ms") << 1.0e300 << true << 2147483647;
 }
 
 void TestStreamPlayer::lengthRule() {
