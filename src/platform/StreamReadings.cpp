@@ -47,10 +47,11 @@ qint64 ByteMeter::averageBitsPerSecond(qint64 nowMs) const {
 qint64 mediaBytes(std::optional<double> startSeconds, std::optional<double> bufferedEndSeconds,
                   double bitsPerSecond) {
     if (!startSeconds || !bufferedEndSeconds || !std::isfinite(*startSeconds) ||
-        !std::isfinite(*bufferedEndSeconds) || bitsPerSecond <= 0)
+        !std::isfinite(*bufferedEndSeconds) || !std::isfinite(bitsPerSecond) || bitsPerSecond <= 0)
         return 0;
     const double span = *bufferedEndSeconds - *startSeconds;
-    return span > 0 ? qint64(std::llround(span * bitsPerSecond / 8.0)) : 0;
+    // Capped before rounding (2^53): numbers a stream declares may overflow a 64-bit count.
+    return span > 0 ? qint64(std::llround(std::min(span * bitsPerSecond / 8.0, 9.0e15))) : 0;
 }
 
 qint64 currentBitsPerSecond(qint64 inputBytesPerSecond, qint64 declaredBitsPerSecond) {
