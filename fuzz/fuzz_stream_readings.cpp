@@ -65,12 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString lead = QStringLiteral("Could not play ") + link + QStringLiteral(": ");
     FUZZ_CHECK(error.startsWith(lead));
     FUZZ_CHECK(error.size() > lead.size());
-    if (!cause.trimmed().isEmpty()) {
-        QString detail = cause.trimmed();
-        if (detail.endsWith(u'.'))
-            detail.chop(1);
+    QString detail = cause.trimmed();
+    if (detail.endsWith(u'.'))
+        detail.chop(1);
+    detail = detail.trimmed();
+    if (!detail.isEmpty())
         FUZZ_CHECK(error == lead + detail);
-    }
 
     // Declared numbers: a length is never negative, a finite positive duration one can
     // seek in gives a length, and media received are never negative.

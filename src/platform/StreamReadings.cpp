@@ -81,13 +81,18 @@ QString titleFrom(const QVariantMap& metadata) {
 }
 
 QString errorText(const QString& link, const QString& cause, const QString& summary) {
-    QString detail = cause.trimmed();
+    // Without its closing full stop; a cause that is only a full stop says nothing.
+    const auto clean = [](const QString& text) {
+        QString t = text.trimmed();
+        if (t.endsWith(u'.'))
+            t.chop(1);
+        return t.trimmed();
+    };
+    QString detail = clean(cause);
     if (detail.isEmpty())
-        detail = summary.trimmed();
+        detail = clean(summary);
     if (detail.isEmpty())
         detail = QStringLiteral("the stream could not be opened");
-    if (detail.endsWith(u'.'))
-        detail.chop(1);
     return QStringLiteral("Could not play %1: %2").arg(link, detail);
 }
 

@@ -84,6 +84,8 @@ private slots:
     void lengthRule();
     void mediaBytesRule_data();
     void mediaBytesRule();
+    void errorTextRule_data();
+    void errorTextRule();
     void titleFromMetadata_data();
     void titleFromMetadata();
     void playPauseStop_data();
@@ -236,6 +238,31 @@ void TestStreamPlayer::mediaBytesRule() {
         return std::isnan(v) ? std::nullopt : std::optional<double>(v);
     };
     QCOMPARE(streamreadings::mediaBytes(known(start), known(end), bits), bytes);
+}
+
+void TestStreamPlayer::errorTextRule_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cause") << " Connection refused. "
+                           << "loading failed"
+                           << "Could not play http://h/a: Connection refused";
+    QTest::newRow("summary without a cause") << ""
+                                             << "loading failed."
+                                             << "Could not play http://h/a: loading failed";
+    QTest::newRow("a cause of only a full stop") << " . "
+                                                 << "loading failed"
+                                                 << "Could not play http://h/a: loading failed";
+    QTest::newRow("neither") << "."
+                             << ""
+                             << "Could not play http://h/a: the stream could not be opened";
+}
+
+void TestStreamPlayer::errorTextRule() {
+    QFETCH(QString, cause);
+    QFETCH(QString, summary);
+    QFETCH(QString, text);
+    QCOMPARE(streamreadings::errorText(QStringLiteral("http://h/a"), cause, summary), text);
 }
 
 void TestStreamPlayer::titleFromMetadata_data() {
