@@ -394,6 +394,11 @@ private slots:
 
         const QString file = target(QStringLiteral("secure.dat"));
         QVERIFY(writeFile(file, "old content"));
+        // The handshake, not a stall, must end this fetch: time enough for it on a slow
+        // (sanitized, loaded) machine.
+        m_settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("20"));
+        const auto restore = qScopeGuard(
+            [&] { m_settings->set(QStringLiteral("FetchTimeout"), QStringLiteral("0.5")); });
         const auto job = m_fetcher->start(
             QStringLiteral("https://127.0.0.1:%1/list.dat").arg(server.serverPort()), file);
         QVERIFY(!job->wait());
