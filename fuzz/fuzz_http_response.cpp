@@ -1,15 +1,18 @@
 // Our handling of HTTP answers: whatever a server sends, a fetch either stores a
 // complete body within its size cap or leaves the old file as it was, and never leaves
-// a temporary file behind. The input is the server's raw answer; Qt parses it.
+// a temporary file behind. The input is the server's raw answer; libcurl parses it, the
+// fetch decides what is stored.
 #include "FuzzSupport.h"
 
 #include "platform/Http.h"
 #include "platform/Settings.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrl>
 
 #include <memory>
 
@@ -18,20 +21,28 @@ namespace {
 constexpr qint64 kCap = 4096;
 const QByteArray kOld = "old content";
 
-// Only our own server is reached directly; any other address (a redirect elsewhere)
-// goes to a proxy port where nothing listens, so nothing leaves the machine.
-class LoopbackOnly : public QNetworkProxyFactory {
-public:
-    LoopbackOnly(quint16 ours, quint16 closed) : m_ours(ours), m_closed(closed) {}
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& q) override {
-        if (q.peerHostName() == QLatin1String("127.0.0.1") && q.peerPort() == m_ours)
-            return {QNetworkProxy(QNetworkProxy::NoProxy)};
-        return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_closed)};
+// Every request goes to our own server, which also stands as the system's proxy: a
+// redirect to any other host or port reaches it too, so nothing leaves the machine
+// and no name is looked up. The fetch takes the proxy from the environment, as the
+// program takes the user's.
+void routeEverythingTo(quint16 port) {
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(port);
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qputenv(name, proxy);
+    // No exceptions, and no desktop whose own proxy settings would take precedence.
+    for (const char* name : {"no_proxy", "NO_PROXY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION"})
+        qunsetenv(name);
+    for (const char* url :
+         {"http://127.0.0.1:1/", "http://example.invalid/", "https://example.invalid:8443/"}) {
+        const QList<QNetworkProxy> chosen =
+            QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(QLatin1String(url))));
+        FUZZ_CHECK(!chosen.isEmpty() && chosen.first().type() == QNetworkProxy::HttpProxy &&
+                   chosen.first().hostName() == QLatin1String("127.0.0.1") &&
+                   chosen.first().port() == port);
     }
-
-private:
-    quint16 m_ours, m_closed;
-};
+}
 
 struct Rig {
     QTcpServer server;
@@ -61,12 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::init(argc, argv);
     rig = new Rig;
     FUZZ_CHECK(rig->server.listen(QHostAddress::LocalHost, 0));
-    QTcpServer probe;
-    FUZZ_CHECK(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 closed = probe.serverPort();
-    probe.close();
-    QNetworkProxyFactory::setApplicationProxyFactory(
-        new LoopbackOnly(rig->server.serverPort(), closed));
+    routeEverythingTo(rig->server.serverPort());
     QObject::connect(&rig->server, &QTcpServer::newConnection, [] {
         while (QTcpSocket* s = rig->server.nextPendingConnection())
             serve(s);

@@ -45,16 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // The same bytes arriving as the server's copy: the rewritten list reads back as
-    // the records the fetched copy held.
+    // The same bytes arriving as the server's copy: taken only when they are a site list,
+    // and then the rewritten list reads back as the records the fetched copy held;
+    // otherwise the local list stays as it was.
+    QStringList before;
+    FUZZ_CHECK(platform::readTextLines(solar::siteListPath(), before));
     const bool ok = solar::updateSiteList(
         state, QStringLiteral("http://vendor.test"),
         [&](const QString&, const QString& temp) { return fuzz::writeAll(temp, bytes); });
-    FUZZ_CHECK(ok == (bytes.size() <= solar::kMaxSiteListBytes));
+    const QStringList fetched = platform::splitLines(bytes);
+    FUZZ_CHECK(ok == (bytes.size() <= solar::kMaxSiteListBytes && solar::isSiteListText(fetched)));
     FUZZ_CHECK(!QFileInfo::exists(platform::appFile(QStringLiteral("sites.tmp"))));
-    QStringList rewritten;
-    FUZZ_CHECK(platform::readTextLines(solar::siteListPath(), rewritten));
-    FUZZ_CHECK(solar::parseSiteLines(rewritten) ==
-               solar::parseSiteLines(platform::splitLines(bytes)));
+    QStringList after;
+    FUZZ_CHECK(platform::readTextLines(solar::siteListPath(), after));
+    if (ok)
+        FUZZ_CHECK(solar::parseSiteLines(after) == solar::parseSiteLines(fetched));
+    else
+        FUZZ_CHECK(after == before);
     return 0;
 }

@@ -21,6 +21,10 @@ if [ "${1:-}" = "--sanitize" ]; then
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0:new_delete_type_mismatch=0"
     export LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$SUPP/ubsan.supp"
+    # Mesa's llvmpipe registers its JIT code's unwind tables while holding the unwinder's
+    # lock and then allocates; the sanitizer's full unwind on that allocation waits for the
+    # same lock for ever. softpipe draws without a JIT.
+    export GALLIUM_DRIVER=softpipe
     TIMEOUT=1200
 else
     export SKYVANE_BUILD_DIR="${SKYVANE_BUILD_DIR:-build}"

@@ -47,10 +47,11 @@ qint64 ByteMeter::averageBitsPerSecond(qint64 nowMs) const {
 qint64 mediaBytes(std::optional<double> startSeconds, std::optional<double> bufferedEndSeconds,
                   double bitsPerSecond) {
     if (!startSeconds || !bufferedEndSeconds || !std::isfinite(*startSeconds) ||
-        !std::isfinite(*bufferedEndSeconds) || bitsPerSecond <= 0)
+        !std::isfinite(*bufferedEndSeconds) || !std::isfinite(bitsPerSecond) || bitsPerSecond <= 0)
         return 0;
     const double span = *bufferedEndSeconds - *startSeconds;
-    return span > 0 ? qint64(std::llround(span * bitsPerSecond / 8.0)) : 0;
+    // Capped before rounding (2^53): numbers a stream declares may overflow a 64-bit count.
+    return span > 0 ? qint64(std::llround(std::min(span * bitsPerSecond / 8.0, 9.0e15))) : 0;
 }
 
 qint64 currentBitsPerSecond(qint64 inputBytesPerSecond, qint64 declaredBitsPerSecond) {
@@ -62,7 +63,8 @@ qint64 currentBitsPerSecond(qint64 inputBytesPerSecond, qint64 declaredBitsPerSe
 qint32 lengthMs(std::optional<double> durationSeconds, bool seekable) {
     if (!durationSeconds || !seekable || !std::isfinite(*durationSeconds) || *durationSeconds <= 0)
         return 0;
-    return clampToInt32(std::llround(*durationSeconds * 1000.0));
+    // Capped before rounding: a duration past what a 64-bit count holds would wrap negative.
+    return clampToInt32(std::llround(std::min(*durationSeconds * 1000.0, 4.0e9)));
 }
 
 QString titleFrom(const QVariantMap& metadata) {
@@ -79,13 +81,18 @@ QString titleFrom(const QVariantMap& metadata) {
 }
 
 QString errorText(const QString& link, const QString& cause, const QString& summary) {
-    QString detail = cause.trimmed();
+    // Without its closing full stop; a cause that is only a full stop says nothing.
+    const auto clean = [](const QString& text) {
+        QString t = text.trimmed();
+        if (t.endsWith(u'.'))
+            t.chop(1);
+        return t.trimmed();
+    };
+    QString detail = clean(cause);
     if (detail.isEmpty())
-        detail = summary.trimmed();
+        detail = clean(summary);
     if (detail.isEmpty())
         detail = QStringLiteral("the stream could not be opened");
-    if (detail.endsWith(u'.'))
-        detail.chop(1);
     return QStringLiteral("Could not play %1: %2").arg(link, detail);
 }
 

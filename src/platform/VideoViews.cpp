@@ -266,6 +266,10 @@ GlVideoView::GlVideoView(QWidget* home) : QOpenGLWidget(home), VideoView(this) {
 GlVideoView::~GlVideoView() {
     detach();
     releaseBlitter();
+    // The base class destroys the context after this body: its signal must not reach a
+    // slot of the part of the object that is already gone.
+    if (QOpenGLContext* current = context())
+        disconnect(current, nullptr, this, nullptr);
 }
 
 bool GlVideoView::available() {

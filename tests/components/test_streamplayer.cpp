@@ -14,6 +14,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 using Response = TestHttpServer::Response;
 using streamreadings::ByteMeter;
 using streamreadings::Phase;
@@ -78,6 +82,10 @@ private slots:
     void byteMeter();
     void lengthRule_data();
     void lengthRule();
+    void mediaBytesRule_data();
+    void mediaBytesRule();
+    void errorTextRule_data();
+    void errorTextRule();
     void titleFromMetadata_data();
     void titleFromMetadata();
     void playPauseStop_data();
@@ -194,6 +202,7 @@ void TestStreamPlayer::lengthRule_data() {
     QTest::newRow("duration but no seeking: live") << 12.0 << false << 0;
     QTest::newRow("zero duration") << 0.0 << true << 0;
     QTest::newRow("longer than the readings hold") << 3.0e6 << true << 2147483647;
+    QTest::newRow("longer than a 64-bit count of ms") << 1.0e300 << true << 2147483647;
 }
 
 void TestStreamPlayer::lengthRule() {
@@ -202,6 +211,58 @@ void TestStreamPlayer::lengthRule() {
     QFETCH(int, length);
     const std::optional<double> d = duration < 0 ? std::nullopt : std::optional<double>(duration);
     QCOMPARE(streamreadings::lengthMs(d, seekable), length);
+}
+
+void TestStreamPlayer::mediaBytesRule_data() {
+    QTest::addColumn<double>("start"); // NaN: unknown
+    QTest::addColumn<double>("end");
+    QTest::addColumn<double>("bits");
+    QTest::addColumn<qint64>("bytes");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("ten seconds at 64 kbit/s") << 2.0 << 12.0 << 64000.0 << qint64(80000);
+    QTest::newRow("start unknown") << nan << 12.0 << 64000.0 << qint64(0);
+    QTest::newRow("end before start") << 12.0 << 2.0 << 64000.0 << qint64(0);
+    QTest::newRow("rate unknown") << 2.0 << 12.0 << 0.0 << qint64(0);
+    QTest::newRow("rate not a number") << 2.0 << 12.0 << nan << qint64(0);
+    QTest::newRow("rate infinite") << 2.0 << 12.0 << inf << qint64(0);
+    QTest::newRow("beyond a 64-bit count") << 0.0 << 1.0e300 << 64000.0 << qint64(9000000000000000);
+}
+
+void TestStreamPlayer::mediaBytesRule() {
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(double, bits);
+    QFETCH(qint64, bytes);
+    const auto known = [](double v) {
+        return std::isnan(v) ? std::nullopt : std::optional<double>(v);
+    };
+    QCOMPARE(streamreadings::mediaBytes(known(start), known(end), bits), bytes);
+}
+
+void TestStreamPlayer::errorTextRule_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cause") << " Connection refused. "
+                           << "loading failed"
+                           << "Could not play http://h/a: Connection refused";
+    QTest::newRow("summary without a cause") << ""
+                                             << "loading failed."
+                                             << "Could not play http://h/a: loading failed";
+    QTest::newRow("a cause of only a full stop") << " . "
+                                                 << "loading failed"
+                                                 << "Could not play http://h/a: loading failed";
+    QTest::newRow("neither") << "."
+                             << ""
+                             << "Could not play http://h/a: the stream could not be opened";
+}
+
+void TestStreamPlayer::errorTextRule() {
+    QFETCH(QString, cause);
+    QFETCH(QString, summary);
+    QFETCH(QString, text);
+    QCOMPARE(streamreadings::errorText(QStringLiteral("http://h/a"), cause, summary), text);
 }
 
 void TestStreamPlayer::titleFromMetadata_data() {

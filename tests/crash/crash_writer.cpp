@@ -8,18 +8,26 @@
 // To cover another data file, add a writer to writers() and a row to the test.
 #include "channels/ChannelCatalogue.h"
 #include "platform/AppPaths.h"
+#include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/SharedState.h"
 #include "platform/TextFile.h"
 #include "solar/SiteList.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/TestHttpServer.h"
+#include "update/UpdateCheck.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include <unistd.h>
 
@@ -62,6 +70,52 @@ void writeSites(char version) {
         });
 }
 
+// The update list is rewritten by the update check from the copy it fetches from the
+// vendor's server, here a loopback server of the writer's own. Neither version offers an
+// update, so nothing but the list is touched.
+struct UpdateRig {
+    TestHttpServer server;
+    std::unique_ptr<platform::SettingsStore> settings;
+    std::unique_ptr<platform::HttpFetcher> fetcher;
+    ScriptedMessageBoxes boxes;
+    SharedState state;
+    std::unique_ptr<update::UpdateCheck> check;
+};
+
+// Made at the first rewrite; main() ends it before the application object goes.
+std::unique_ptr<UpdateRig>& updateRig() {
+    static std::unique_ptr<UpdateRig> rig;
+    return rig;
+}
+
+void writeUpdateList(char version) {
+    std::unique_ptr<UpdateRig>& rig = updateRig();
+    if (!rig) {
+        rig = std::make_unique<UpdateRig>();
+        UpdateRig* r = rig.get();
+        if (!r->server.listen())
+            std::exit(3);
+        const QString ini = platform::SettingsStore::defaultFilePath();
+        QDir().mkpath(QFileInfo(ini).absolutePath());
+        platform::atomicReplace(
+            ini, "[Endpoints]\nvendorServer=" + r->server.url({}).chopped(1).toUtf8() + '\n');
+        r->settings = std::make_unique<platform::SettingsStore>();
+        r->fetcher = std::make_unique<platform::HttpFetcher>(r->settings.get());
+        r->check = std::make_unique<update::UpdateCheck>(*r->fetcher, *r->settings, r->boxes,
+                                                         r->state, update::HandOff{});
+    }
+    QStringList lines = version == 'A' ? QStringList{"1", "1", "10"} : QStringList{"1", "0", "9"};
+    for (int i = 0; i < (version == 'A' ? 300 : 200); ++i)
+        lines << filler(version, i, 3000);
+    TestHttpServer::Response list;
+    list.contentType = "text/plain";
+    list.body = platform::encodeLines(lines);
+    rig->server.setResponse(QStringLiteral("/download/skyvane/ntvupdates.dat"), list);
+    rig->check->CheckForUpdates();
+    if (!rig->state.UpdateFetchOk || rig->state.UpdateAvailable || rig->boxes.count() > 0)
+        std::exit(4);
+}
+
 void writeSettings(char version) {
     platform::SettingsStore store;
     const int count = version == 'A' ? 60 : 40;
@@ -94,8 +148,8 @@ void writeUnsafely(char version) {
 const QHash<QString, std::function<void(char)>>& writers() {
     static const QHash<QString, std::function<void(char)>> table = {
         {QStringLiteral("channels"), writeChannels}, {QStringLiteral("sites"), writeSites},
-        {QStringLiteral("settings"), writeSettings}, {QStringLiteral("textfile"), writeTextFile},
-        {QStringLiteral("unsafe"), writeUnsafely},
+        {QStringLiteral("settings"), writeSettings}, {QStringLiteral("updates"), writeUpdateList},
+        {QStringLiteral("textfile"), writeTextFile}, {QStringLiteral("unsafe"), writeUnsafely},
     };
     return table;
 }
@@ -115,6 +169,7 @@ int main(int argc, char** argv) {
         return 2;
     if (mode == "A" || mode == "B") {
         writer(mode.at(0));
+        updateRig().reset();
         return 0;
     }
     if (mode != "loop")

@@ -101,6 +101,7 @@ private slots:
             << "channels" << QStringList{"app/Channels.dat", "app/User Channels.dat"};
         QTest::newRow("site list") << "sites" << QStringList{"app/sites.dat"};
         QTest::newRow("settings") << "settings" << QStringList{"config/Skyvane/Skyvane.ini"};
+        QTest::newRow("update list") << "updates" << QStringList{"app/ntvupdates.dat"};
         QTest::newRow("atomic replace") << "textfile" << QStringList{"app/data.txt"};
     }
     void rewriteSurvivesKill() {

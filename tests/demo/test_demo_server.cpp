@@ -1,5 +1,6 @@
 // What the local sky server sends is what the program's own fetch, harvest and parsers
 // accept: link pages, images, channel and site lists, preview stills, pages, streams.
+#include "SkyServerProcess.h"
 #include "channels/ChannelCatalogue.h"
 #include "imaging/GifConversion.h"
 #include "imaging/JpegBridge.h"
@@ -30,10 +31,6 @@ Q_DECLARE_METATYPE(solar::LinkError)
 
 namespace {
 
-const QStringList kEndpoints = {"vendorServer",    "sohoServer",         "kscVideoServer",
-                                "countdownServer", "trackingServer",     "sightingsServer",
-                                "scienceServer",   "heavensAboveServer", "nasaPortalServer"};
-
 // Stamp "yyyyMMdd_HHmm" of an image link as a time.
 QDateTime stampTime(const QString& link) {
     return QDateTime::fromString(solar::linkStamp(link), QStringLiteral("yyyyMMdd_HHmm"));
@@ -46,7 +43,7 @@ class TestDemoServer : public QObject {
 
 private:
     QTemporaryDir m_serverData;
-    QProcess m_server;
+    SkyServerProcess m_server;
     QString m_base; // "http://127.0.0.1:<port>"
     std::unique_ptr<TempAppEnv> m_env;
     std::unique_ptr<platform::SettingsStore> m_settings;
@@ -62,36 +59,16 @@ private:
 
 private slots:
     void initTestCase() {
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        QVERIFY2(!python.isEmpty(), "python3 is needed for the sky server");
         QVERIFY(m_serverData.isValid());
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(python,
-                       {QStringLiteral(SKY_SERVER_SCRIPT), QStringLiteral("--port"),
-                        QStringLiteral("0"), QStringLiteral("--data-dir"), m_serverData.path()});
-        QVERIFY(m_server.waitForStarted(30000));
-        const QRegularExpression listening(
-            QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
-        QByteArray said;
-        while (!listening.match(QString::fromUtf8(said)).hasMatch() &&
-               m_server.waitForReadyRead(60000))
-            said += m_server.readAllStandardOutput();
-        const auto m = listening.match(QString::fromUtf8(said));
-        QVERIFY2(m.hasMatch(), said.constData());
-        m_base = m.captured(1);
-    }
-    void cleanupTestCase() {
-        m_server.kill();
-        m_server.waitForFinished(30000);
+        const QString why = m_server.start(m_serverData.path());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        m_base = m_server.base();
     }
     void init() {
         m_env = std::make_unique<TempAppEnv>();
         QVERIFY(m_env->isValid());
-        QByteArray ini = "[Endpoints]\n";
-        for (const QString& id : kEndpoints)
-            ini += id.toUtf8() + '=' + m_base.toUtf8() + '\n';
         QDir().mkpath(m_env->config() + QStringLiteral("/Skyvane"));
-        QVERIFY(writeFile(m_env->settingsFile(), ini));
+        QVERIFY(writeFile(m_env->settingsFile(), m_server.endpointsGroup()));
         m_settings = std::make_unique<platform::SettingsStore>();
         m_fetcher = std::make_unique<platform::HttpFetcher>(m_settings.get());
     }
