@@ -71,3 +71,17 @@ end_program() {
     echo clean
 }
 
+# The web engine as the program runs it here: no GPU off screen, no sandbox as root (which
+# Chromium refuses); Qt Multimedia's device chatter silenced.
+web_engine_environment() {
+    local flags="${QTWEBENGINE_CHROMIUM_FLAGS:-}"
+    if [[ "${QT_QPA_PLATFORM:-}" == offscreen && "$flags" != *--disable-gpu* ]]; then
+        flags="$flags --disable-gpu"
+    fi
+    if [[ $(id -u) == 0 ]]; then
+        export QTWEBENGINE_DISABLE_SANDBOX=1
+        [[ "$flags" == *--no-sandbox* ]] || flags="$flags --no-sandbox"
+    fi
+    export QTWEBENGINE_CHROMIUM_FLAGS="${flags# }"
+    export QT_LOGGING_RULES="${QT_LOGGING_RULES:-qt.multimedia.*=false}"
+}

@@ -35,17 +35,7 @@ SKYVANE=${SKYVANE:-$BUILD_DIR/src/app/skyvane}
 TICK=$("$SCOPEBENCH" tick "$TICKS" 2>/dev/null)
 IDLE=$("$SCOPEBENCH" idle "$SECONDS_IDLE" 2>/dev/null)
 
-# The web engine as the program runs it here: no GPU off screen, no sandbox as root.
-flags="${QTWEBENGINE_CHROMIUM_FLAGS:-}"
-if [[ "$QT_QPA_PLATFORM" == offscreen && "$flags" != *--disable-gpu* ]]; then
-    flags="$flags --disable-gpu"
-fi
-if [[ $(id -u) == 0 ]]; then
-    export QTWEBENGINE_DISABLE_SANDBOX=1
-    [[ "$flags" == *--no-sandbox* ]] || flags="$flags --no-sandbox"
-fi
-export QTWEBENGINE_CHROMIUM_FLAGS="${flags# }"
-export QT_LOGGING_RULES="${QT_LOGGING_RULES:-qt.multimedia.*=false}"
+web_engine_environment
 
 work=$(mktemp -d)
 program=""

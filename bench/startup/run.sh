@@ -33,16 +33,7 @@ page="$root/data/loading.htm"
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 fi
-flags="${QTWEBENGINE_CHROMIUM_FLAGS:-}"
-if [[ "${QT_QPA_PLATFORM:-}" == offscreen && "$flags" != *--disable-gpu* ]]; then
-    flags="$flags --disable-gpu"
-fi
-if [[ $(id -u) == 0 ]]; then
-    export QTWEBENGINE_DISABLE_SANDBOX=1
-    [[ "$flags" == *--no-sandbox* ]] || flags="$flags --no-sandbox"
-fi
-export QTWEBENGINE_CHROMIUM_FLAGS="${flags# }"
-export QT_LOGGING_RULES="${QT_LOGGING_RULES:-qt.multimedia.*=false}"
+web_engine_environment
 
 bench_build skyvane minimal_webview
 reference="$BUILD_DIR/bench/startup/minimal_webview"
